@@ -1,0 +1,53 @@
+# Set-up, build and test on Debian 12. Every target installs what is missing first.
+BUILD ?= build
+ASAN_BUILD ?= build-asan
+CMAKE_FLAGS ?= -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+
+.PHONY: all deps build run test test-asan test-windows fuzz bench package format clean
+
+all: build
+
+deps:
+	@bash tools/install-deps.sh
+
+$(BUILD)/build.ninja:
+	cmake -S . -B $(BUILD) $(CMAKE_FLAGS)
+
+build: deps $(BUILD)/build.ninja
+	cmake --build $(BUILD)
+
+# Starts the plate in sample/, which holds an owner list, so a new user sees it work.
+run: build
+	cd sample && ../$(BUILD)/plaqo
+
+test: build
+	bash tools/run-tests.sh $(BUILD)
+
+test-asan: deps
+	bash tools/install-deps.sh --extra
+	cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPLAQO_SANITIZE=ON
+	cmake --build $(ASAN_BUILD)
+	ASAN_OPTIONS=detect_leaks=0 bash tools/run-tests.sh $(ASAN_BUILD)
+
+# libFuzzer over the owner list reading, for a bounded time.
+fuzz: deps
+	bash tools/install-deps.sh --extra
+	bash tools/fuzz.sh
+
+# The Qt-free core cross-built with MinGW-w64, its tests run under Wine.
+test-windows: deps
+	bash tools/install-deps.sh --extra
+	bash tools/wine-tests.sh
+
+package: build
+	bash tools/install-deps.sh --extra
+	cmake --build $(BUILD) --target package
+
+bench: build
+	bash bench/run.sh $(BUILD)
+
+format:
+	clang-format -i $$(git ls-files '*.cpp' '*.h')
+
+clean:
+	rm -rf $(BUILD) $(ASAN_BUILD)

@@ -1,0 +1,33 @@
+#include "TaskModal.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QScreen>
+
+TaskModalScope::TaskModalScope() : active_(QApplication::activeWindow()) {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (w->isWindow() && w->isVisible() && w->isEnabled() &&
+            w->windowType() != Qt::ToolTip && w->windowType() != Qt::Popup) {
+            w->setEnabled(false);
+            disabled_.append(w);
+        }
+    }
+}
+
+TaskModalScope::~TaskModalScope() {
+    for (const auto& w : disabled_)
+        if (w) w->setEnabled(true);
+    if (active_ && active_->isVisible()) {
+        active_->raise();
+        active_->activateWindow();
+    }
+}
+
+void PlaceStandardDialog(QWidget& dialog) {
+    QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen) return;
+    const QSize s = screen->geometry().size();
+    const QSize d = dialog.frameGeometry().size();
+    // C++ division truncates toward zero, as the placement wants.
+    dialog.move((s.width() - d.width()) / 2, (s.height() - d.height()) / 3);
+}

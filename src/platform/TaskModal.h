@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QList>
+#include <QPointer>
+#include <QWidget>
+
+// Runs a box or standard dialog task-modal: while the scope lives every visible and
+// enabled top-level window of the program is disabled, and at its end those that still
+// exist are enabled again and the window active before is activated again.
+class TaskModalScope {
+public:
+    TaskModalScope();
+    ~TaskModalScope();
+    TaskModalScope(const TaskModalScope&) = delete;
+    TaskModalScope& operator=(const TaskModalScope&) = delete;
+
+private:
+    QPointer<QWidget> active_;
+    QList<QPointer<QWidget>> disabled_;
+};
+
+// Places a standard dialog centred across and one third of the free height down the
+// primary screen, not clamped, without changing its size.
+void PlaceStandardDialog(QWidget& dialog);

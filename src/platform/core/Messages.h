@@ -1,0 +1,23 @@
+#pragma once
+
+#include "AnsiString.h"
+
+#include <cstdint>
+
+namespace messages {
+
+// The error box's text: a full stop is appended when the last code page 932
+// character, compared as unsigned bytes, sorts after ".".
+AnsiString WithFullStop(const AnsiString& message);
+
+// The message of a file failure, chosen by its system error code.
+AnsiString InOutErrorMessage(int code);
+
+// The text of the box for a failure outside any event handler.
+AnsiString ApplicationErrorText(const AnsiString& className, const AnsiString& moduleName,
+                                std::uintptr_t address, const AnsiString& message);
+
+// Caption of that box.
+extern const char* const kApplicationErrorCaption;
+
+} // namespace messages

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// The per-user store reached directly, without TRegistry: SQLite on Linux, the
+// registry functions on Windows. Each object is a fresh, empty store for one case
+// (its own XDG_CONFIG_HOME, or a cleared test-only key), removed again at the end.
+// Key paths here have no leading backslash.
+class RawStore {
+  public:
+    RawStore();
+    ~RawStore();
+    RawStore(const RawStore&) = delete;
+    RawStore& operator=(const RawStore&) = delete;
+
+    // Stores a value of any type and bytes, creating the key and its parents.
+    void Put(const std::string& key, const std::string& name, std::uint32_t type,
+             const std::string& data);
+
+    struct Value {
+        bool present = false;
+        std::uint32_t type = 0;
+        std::string data;
+    };
+    Value Get(const std::string& key, const std::string& name) const;
+
+    bool KeyExists(const std::string& key) const;
+
+    // Makes the next open for writing of TestKey fail; false when this store has no
+    // way to do that.
+    bool BlockKeyCreation();
+};
+
+// The key the cases use, with its leading backslash, and its two parents. On Windows
+// it lies under a key of its own, so that a real user's settings are never touched.
+extern const char* const kTestKey;
+extern const char* const kTestKeyRaw;
+extern const char* const kTestParent;
+extern const char* const kTestTop;
+
+// The three failure messages, as the store raises them (code page 932 bytes).
+inline std::string ReadFailure(const std::string& name) {
+    return "'" + name + "' の取得に失敗しました";
+}
+inline std::string TypeFailure(const std::string& name) {
+    return "'" + name + "' のﾃﾞｰﾀ型が不正です";
+}
+inline std::string WriteFailure(const std::string& name) {
+    return "'" + name + "' の設定に失敗しました";
+}
+
+inline std::string Le32(std::uint32_t v) {
+    return {char(v & 0xFF), char((v >> 8) & 0xFF), char((v >> 16) & 0xFF), char(v >> 24)};
+}

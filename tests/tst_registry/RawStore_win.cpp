@@ -1,0 +1,74 @@
+#include "RawStore.h"
+
+#include <stdexcept>
+#include <vector>
+#include <windows.h>
+
+const char* const kTestKey = "\\Software\\QuillmoorTest\\Plaqo";
+const char* const kTestKeyRaw = "Software\\QuillmoorTest\\Plaqo";
+const char* const kTestParent = "Software\\QuillmoorTest";
+const char* const kTestTop = "Software";
+
+namespace {
+
+void Clear() {
+    RegDeleteTreeA(HKEY_CURRENT_USER, kTestParent);
+}
+
+} // namespace
+
+RawStore::RawStore() {
+    Clear();
+}
+
+RawStore::~RawStore() {
+    Clear();
+}
+
+void RawStore::Put(const std::string& key, const std::string& name, std::uint32_t type,
+                   const std::string& data) {
+    HKEY k = nullptr;
+    if (RegCreateKeyExA(HKEY_CURRENT_USER, key.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
+                        KEY_ALL_ACCESS, nullptr, &k, nullptr) != ERROR_SUCCESS)
+        throw std::runtime_error("cannot create " + key);
+    LONG rc = RegSetValueExA(k, name.c_str(), 0, type, reinterpret_cast<const BYTE*>(data.data()),
+                             DWORD(data.size()));
+    RegCloseKey(k);
+    if (rc != ERROR_SUCCESS) throw std::runtime_error("cannot store " + name);
+}
+
+RawStore::Value RawStore::Get(const std::string& key, const std::string& name) const {
+    Value v;
+    HKEY k = nullptr;
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, key.c_str(), 0, KEY_READ, &k) != ERROR_SUCCESS) return v;
+    DWORD type = 0, size = 0;
+    if (RegQueryValueExA(k, name.c_str(), nullptr, &type, nullptr, &size) == ERROR_SUCCESS) {
+        std::vector<BYTE> buf(size + 1);
+        if (RegQueryValueExA(k, name.c_str(), nullptr, &type, buf.data(), &size) == ERROR_SUCCESS) {
+            v.present = true;
+            v.type = type;
+            v.data.assign(reinterpret_cast<const char*>(buf.data()), size);
+        }
+    }
+    RegCloseKey(k);
+    return v;
+}
+
+bool RawStore::KeyExists(const std::string& key) const {
+    HKEY k = nullptr;
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, key.c_str(), 0, KEY_READ, &k) != ERROR_SUCCESS)
+        return false;
+    RegCloseKey(k);
+    return true;
+}
+
+bool RawStore::BlockKeyCreation() {
+    // A volatile parent cannot hold a persistent child key.
+    Clear();
+    HKEY k = nullptr;
+    if (RegCreateKeyExA(HKEY_CURRENT_USER, kTestParent, 0, nullptr, REG_OPTION_VOLATILE,
+                        KEY_ALL_ACCESS, nullptr, &k, nullptr) != ERROR_SUCCESS)
+        return false;
+    RegCloseKey(k);
+    return true;
+}

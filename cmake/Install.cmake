@@ -1,0 +1,91 @@
+# Installation, the Debian package, and the Windows resources of the program file.
+include(GNUInstallDirs)
+
+# The desktop entry and the AppStream record are named after this id; the icon keeps
+# the program's own name.
+set(PLAQO_APP_ID io.github.quillmoor.plaqo)
+set(plaqo_resources ${CMAKE_SOURCE_DIR}/resources)
+set(plaqo_packaging ${CMAKE_SOURCE_DIR}/packaging)
+
+# The version record in plaqo.rc is written out by hand; keep it in step with the project.
+file(STRINGS ${plaqo_resources}/plaqo.rc rc_fileversion REGEX "^FILEVERSION ")
+string(REPLACE "." "," project_version_rc "${PROJECT_VERSION}")
+if(NOT rc_fileversion STREQUAL "FILEVERSION ${project_version_rc}")
+    message(WARNING "resources/plaqo.rc says '${rc_fileversion}', the project is ${PROJECT_VERSION}")
+endif()
+
+if(WIN32 AND TARGET plaqo)
+    target_sources(plaqo PRIVATE ${plaqo_resources}/plaqo.rc)
+    # windres looks for the icon along the include path, not beside the .rc file.
+    set_source_files_properties(${plaqo_resources}/plaqo.rc TARGET_DIRECTORY plaqo PROPERTIES
+        INCLUDE_DIRECTORIES ${plaqo_resources}
+        OBJECT_DEPENDS ${plaqo_resources}/plaqo.ico)
+endif()
+
+foreach(program IN ITEMS plaqo plaqo-editor)
+    if(TARGET ${program})
+        install(TARGETS ${program} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+    endif()
+endforeach()
+
+if(WIN32 OR APPLE)
+    return()
+endif()
+
+install(FILES ${plaqo_packaging}/plaqo.desktop
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/applications RENAME ${PLAQO_APP_ID}.desktop)
+install(FILES ${plaqo_packaging}/${PLAQO_APP_ID}.metainfo.xml
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+# The 32 x 32 picture is the icon itself; the larger ones are it scaled up by whole
+# pixels, for menus and software centres that want 64 pixels or more.
+install(FILES ${plaqo_resources}/plaqo.png
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/32x32/apps)
+foreach(size IN ITEMS 64 128)
+    install(FILES ${plaqo_resources}/plaqo-${size}.png
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps RENAME plaqo.png)
+endforeach()
+
+# Manual pages go in compressed, as Debian wants them (gzip -n: no name or time stamp,
+# so the package is the same on every build).
+find_program(GZIP_EXECUTABLE gzip REQUIRED)
+set(man_pages)
+foreach(page IN ITEMS plaqo.1 plaqo-editor.1)
+    set(gz ${CMAKE_BINARY_DIR}/man/${page}.gz)
+    add_custom_command(OUTPUT ${gz}
+        COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/man
+        COMMAND sh -c "'${GZIP_EXECUTABLE}' -9 -n -c '${plaqo_packaging}/${page}' > '${gz}'"
+        DEPENDS ${plaqo_packaging}/${page}
+        VERBATIM)
+    list(APPEND man_pages ${gz})
+endforeach()
+add_custom_target(plaqo_man ALL DEPENDS ${man_pages})
+install(FILES ${man_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME plaqo)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_VENDOR Quillmoor)
+set(CPACK_PACKAGE_CONTACT "Quillmoor maintainers <maintainers@users.noreply.c-seed-7328af5a.example>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "name plate for a shared desktop (名乗板)")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+# CPack puts the summary in front as the first line and indents the rest.
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Plaqo shows one small window with the name of the person who is using the
+computer at the moment, in large letters on a coloured panel, and under it a
+fixed sentence or a one-line memo. Clicking the name opens the settings: the
+name from the owner list, the font, the colours, blinking and the memo field.
+
+The owner list is the file plaqo.lst in the directory the program starts in,
+one name per line in code page 932 (Shift-JIS); the program comes with its own
+editor for it, plaqo-editor. The user interface is in Japanese.")
+# dpkg-shlibdeps finds the libraries (Qt 6, SQLite, the C++ run time); the xcb platform
+# plugin is loaded at run time and the Japanese font is needed to draw the default face,
+# so neither can be found that way.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, fonts-ipafont-gothic")
+# The standard dialogs speak Japanese with the Qt translations; without them, English.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS qt6-translations-l10n)
+include(CPack)

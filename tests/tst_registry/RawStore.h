@@ -41,13 +41,19 @@ extern const char* const kTestTop;
 
 // The three failure messages, as the store raises them (code page 932 bytes).
 inline std::string ReadFailure(const std::string& name) {
-    return "'" + name + "' の取得に失敗しました";
+    // "'%s' の取得に失敗しました"
+    return "'" + name +
+           "' \x82\xCC\x8E\xE6\x93\xBE\x82\xC9\x8E\xB8\x94\x73\x82\xB5\x82\xDC\x82\xB5\x82\xBD";
 }
 inline std::string TypeFailure(const std::string& name) {
-    return "'" + name + "' のﾃﾞｰﾀ型が不正です";
+    // "'%s' のﾃﾞｰﾀ型が不正です"
+    return "'" + name +
+           "' \x82\xCC\xC3\xDE\xB0\xC0\x8C\x5E\x82\xAA\x95\x73\x90\xB3\x82\xC5\x82\xB7";
 }
 inline std::string WriteFailure(const std::string& name) {
-    return "'" + name + "' の設定に失敗しました";
+    // "'%s' の設定に失敗しました"
+    return "'" + name +
+           "' \x82\xCC\x90\xDD\x92\xE8\x82\xC9\x8E\xB8\x94\x73\x82\xB5\x82\xDC\x82\xB5\x82\xBD";
 }
 
 inline std::string Le32(std::uint32_t v) {

@@ -4,6 +4,7 @@
 #include "TRegistry.h"
 #include "check.h"
 
+#include "Cp932.h"
 #include "Exception.h"
 
 #include <cctype>
@@ -49,8 +50,14 @@ struct ReadRow {
     Outcome asInteger;
 };
 
+std::string Utf8(const char8_t* s) {
+    return reinterpret_cast<const char*>(s);
+}
+
 const std::string kForty(39, 'x');
 const std::string kCp932 = "\x87\x40\xFB\xFC\xB1"; // "①髙ｱ": NEC row, IBM row, half-width kana
+const std::string kFace =
+    "\x82\x6C\x82\x72\x20\x82\x6F\x83\x53\x83\x56\x83\x62\x83\x4E"; // "ＭＳ Ｐゴシック"
 
 // Every kind of stored value against the string and the integer read.
 const ReadRow kReadRows[] = {
@@ -134,10 +141,10 @@ CASE("a failure names the value as it was asked for") {
     CHECK_EQ(msg, TypeFailure("Name"));
     CHECK_THROWS(ERegistryException, reg.ReadBool("Tenmetu"), msg);
     CHECK_EQ(msg, ReadFailure("Tenmetu"));
-    // The message in its code page 932 bytes, independent of this file's literals.
-    CHECK_EQ(ReadFailure("Height"),
-             "'Height' \x82\xCC\x8E\xE6\x93\xBE\x82\xC9\x8E\xB8\x94\x73\x82\xB5\x82\xDC\x82\xB5"
-             "\x82\xBD"s);
+    // The texts read as intended once decoded.
+    CHECK_EQ(cp932::ToUtf8(ReadFailure("Width")), Utf8(u8"'Width' の取得に失敗しました"));
+    CHECK_EQ(cp932::ToUtf8(TypeFailure("Width")), Utf8(u8"'Width' のﾃﾞｰﾀ型が不正です"));
+    CHECK_EQ(cp932::ToUtf8(WriteFailure("Width")), Utf8(u8"'Width' の設定に失敗しました"));
 }
 
 CASE("names of keys and values ignore case") {
@@ -211,8 +218,7 @@ CASE("written values hold the registry's types and bytes") {
         {"empty string", [](TRegistry& r) { r.WriteString("V", ""); }, kSz, "\0"s},
         {"code page 932 string", [](TRegistry& r) { r.WriteString("V", kCp932); }, kSz,
          kCp932 + '\0'},
-        {"face name", [](TRegistry& r) { r.WriteString("V", "ＭＳ Ｐゴシック"); }, kSz,
-         "\x82\x6C\x82\x72\x20\x82\x6F\x83\x53\x83\x56\x83\x62\x83\x4E\0"s},
+        {"face name", [](TRegistry& r) { r.WriteString("V", kFace); }, kSz, kFace + '\0'},
     };
     for (const auto& row : rows) {
         RawStore store;
@@ -242,7 +248,7 @@ CASE("the whole record is read back as written") {
         reg.WriteInteger("Top", -20);
         reg.WriteInteger("Left", -500);
         reg.WriteString("Name", kCp932);
-        reg.WriteString("Font", "ＭＳ Ｐゴシック");
+        reg.WriteString("Font", kFace);
         reg.WriteInteger("FColor", 0x000000FF);
         reg.WriteInteger("FSize", 48);
         reg.WriteInteger("BColor", std::int32_t(0x8000000F));
@@ -257,7 +263,7 @@ CASE("the whole record is read back as written") {
     CHECK_EQ(reg.ReadInteger("Top"), -20);
     CHECK_EQ(reg.ReadInteger("Left"), -500);
     CHECK_EQ(reg.ReadString("Name"), kCp932);
-    CHECK_EQ(reg.ReadString("Font"), "ＭＳ Ｐゴシック"s);
+    CHECK_EQ(reg.ReadString("Font"), kFace);
     CHECK_EQ(reg.ReadInteger("FColor"), 0xFF);
     CHECK_EQ(reg.ReadInteger("FSize"), 48);
     CHECK_EQ(reg.ReadInteger("BColor"), std::int32_t(0x8000000F));
@@ -285,6 +291,14 @@ CASE("values other than the written ones are left alone") {
     CHECK_EQ(store.Get(kTestParent, "Width").data, Le32(11));
     CHECK_EQ(store.Get(kTestKeyRaw + "\\Child"s, "Width").data, Le32(22));
     CHECK_EQ(store.Get(kTestKeyRaw, "Width").data, Le32(365));
+    // Reading, too, sees only the key's own values.
+    store.Put(kTestParent, "Memo", kDword, Le32(1));
+    TRegistry reg;
+    CHECK(reg.OpenKey(kTestKey, false));
+    CHECK_EQ(reg.ReadInteger("Width"), 365);
+    std::string msg;
+    CHECK_THROWS(ERegistryException, reg.ReadInteger("Memo"), msg);
+    CHECK_EQ(msg, ReadFailure("Memo"));
 }
 
 CASE("a key that cannot be created fails every write, naming the value") {

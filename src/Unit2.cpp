@@ -1,0 +1,124 @@
+#include "Unit2.h"
+
+#include "AppWindow.h"
+#include "ChildProcess.h"
+#include "Graphics.h"
+#include "OwnerList.h"
+#include "Unit1.h"
+
+TForm2* Form2 = nullptr;
+
+namespace {
+
+TFont DialogFont() {
+    TFont f;
+    f.SetName("ＭＳ Ｐゴシック"_sj);
+    f.SetHeight(-12);
+    f.SetCharset(SHIFTJIS_CHARSET);
+    f.SetColor(clWindowText);
+    return f;
+}
+
+TLabel* MakeLabel(QWidget* parent, int left, int top, int width, int height,
+                  const AnsiString& caption) {
+    auto* l = new TLabel(parent);
+    l->setGeometry(left, top, width, height);
+    l->Font.Assign(DialogFont());
+    l->SetAutoSize(true);
+    l->SetCaption(caption);
+    return l;
+}
+
+TButton* MakeButton(QWidget* parent, int left, int top, int width, int height,
+                    const AnsiString& caption) {
+    auto* b = new TButton(parent, caption);
+    b->setGeometry(left, top, width, height);
+    return b;
+}
+
+} // namespace
+
+TForm2::TForm2() {
+    SetCaption("About");
+    SetWidth(278);
+    SetHeight(189);
+    SetLeft(200);
+    SetTop(229);
+    Position = poScreenCenter;
+    setFont(ToQFont(DialogFont()));
+
+    Label1 = MakeLabel(this, 56, 6, 150, 12, "名乗板 for Windows95 Ver1.1"_sj);
+    Label2 = MakeLabel(this, 99, 51, 48, 12, "Free Soft");
+    Label3 = MakeLabel(this, 24, 32, 212, 12, "Copyright (C) 1996 Quillmoor");
+    ComboBox1 = new TComboBox(this);
+    ComboBox1->setGeometry(58, 64, 135, 20);
+    ComboBox1->SetText("Anyone");
+    Label4 = MakeLabel(this, 6, 64, 42, 12, "所有者 :"_sj);
+    Button1 = MakeButton(this, 30, 134, 206, 20, "了解"_sj);
+    Button2 = MakeButton(this, 30, 90, 97, 20, "フォント変更"_sj);
+    Button3 = MakeButton(this, 133, 90, 103, 20, "背面色変更"_sj);
+    FontDialog1 = new TFontDialog();
+    FontDialog1->Font.Assign(DialogFont());
+    FontDialog1->Font.SetHeight(-15);
+    ColorDialog1 = new TColorDialog();
+    CheckBox1 = new TCheckBox(this, "点滅させる"_sj);
+    CheckBox1->setGeometry(30, 115, 84, 14);
+    CheckBox2 = new TCheckBox(this, "ﾒﾓ機能"_sj);
+    CheckBox2->setGeometry(133, 115, 103, 14);
+    Image1 = new TImage(this);
+    Image1->setGeometry(13, 0, 26, 26);
+    Image1->SetPicture(AppWindow::ProgramIcon().pixmap(32, 32));
+    Button4 = MakeButton(this, 200, 64, 41, 17, "編集"_sj);
+
+    setTabOrder(ComboBox1, Button1);
+    setTabOrder(Button1, Button2);
+    setTabOrder(Button2, Button3);
+    setTabOrder(Button3, CheckBox1);
+    setTabOrder(CheckBox1, CheckBox2);
+    setTabOrder(CheckBox2, Button4);
+
+    Button1->OnClick = [this](TObject* s) { Button1Click(s); };
+    Button2->OnClick = [this](TObject* s) { Button2Click(s); };
+    Button3->OnClick = [this](TObject* s) { Button3Click(s); };
+    Button4->OnClick = [this](TObject* s) { Button4Click(s); };
+    OnShow = [this](TObject* s) { FormShow(s); };
+}
+
+TForm2::~TForm2() {
+    delete FontDialog1;
+    delete ColorDialog1;
+}
+
+void TForm2::Button1Click(TObject*) {
+    Form1->Label1->SetCaption(ComboBox1->Text());
+    Form1->Label1->SetVisible(true);
+    TenmetuOn = CheckBox1->Checked();
+    MemoOn = CheckBox2->Checked();
+    Form1->Edit1->SetVisible(MemoOn);
+    Close();
+}
+
+void TForm2::Button2Click(TObject*) {
+    FontDialog1->Font.Assign(Form1->Label1->Font);
+    if (FontDialog1->Execute()) Form1->Label1->Font.Assign(FontDialog1->Font);
+}
+
+void TForm2::Button3Click(TObject*) {
+    ColorDialog1->Color = Form1->Panel1->Color();
+    if (ColorDialog1->Execute()) Form1->Panel1->SetColor(ColorDialog1->Color);
+}
+
+void TForm2::Button4Click(TObject*) {
+    ChildProcess editor;
+    if (editor.StartOwnerListEditor()) {
+        editor.WaitFor();
+        editor.Release();
+    }
+    ComboBox1->Clear();
+    ReadOwnerList();
+}
+
+void TForm2::FormShow(TObject*) {
+    CheckBox1->SetChecked(TenmetuOn);
+    CheckBox2->SetChecked(MemoOn);
+}

@@ -1,0 +1,117 @@
+#include "AppWindow.h"
+
+#include "Graphics.h"
+#include "TForm.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTimer>
+#include <QWindowStateChangeEvent>
+
+QIcon AppWindow::ProgramIcon() { return QIcon(u":/plaqo.png"_qs); }
+
+AppWindow::AppWindow() : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint) {
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    setAttribute(Qt::WA_QuitOnClose, false);
+    setFocusPolicy(Qt::NoFocus);
+    setWindowIcon(ProgramIcon());
+    QApplication::setWindowIcon(ProgramIcon());
+    // X11 has no window without size: one pixel at the centre, drawn as nothing.
+    resize(1, 1);
+    if (QScreen* s = QGuiApplication::primaryScreen()) move(s->geometry().center());
+}
+
+void AppWindow::SetTitle(const AnsiString& title) { setWindowTitle(ToQString(title)); }
+
+void AppWindow::Own(TForm* form) {
+    forms_.append(form);
+    form->setWindowIcon(ProgramIcon());
+    form->installEventFilter(this);
+}
+
+void AppWindow::StartMinimized(TForm* mainForm) {
+    showOnRestore_ = mainForm;
+    minimized_ = true;
+    MakeInvisible(this);
+    showMinimized();
+}
+
+bool AppWindow::eventFilter(QObject* watched, QEvent* event) {
+    auto* form = qobject_cast<TForm*>(watched);
+    if (!form) return false;
+    switch (event->type()) {
+    case QEvent::WinIdChange:
+    case QEvent::Show:
+        if (event->type() == QEvent::Show) SkipTaskbar(form);
+        QTimer::singleShot(0, this, [this] { Sync(); });
+        break;
+    case QEvent::Hide:
+        QTimer::singleShot(0, this, [this] { Sync(); });
+        break;
+    case QEvent::WindowStateChange:
+        if (form->isMinimized() && !minimized_) {
+            // Minimising one window minimises the application as a whole.
+            form->setWindowState(form->windowState() & ~Qt::WindowMinimized);
+            QTimer::singleShot(0, this, [this] { Minimize(); });
+        }
+        break;
+    default:
+        break;
+    }
+    return false;
+}
+
+void AppWindow::changeEvent(QEvent* e) {
+    QWidget::changeEvent(e);
+    if (e->type() != QEvent::WindowStateChange) return;
+    if (isMinimized() && !minimized_)
+        Minimize();
+    else if (!isMinimized() && minimized_)
+        Restore();
+}
+
+void AppWindow::Minimize() {
+    minimized_ = true;
+    hiddenByMinimize_.clear();
+    for (const auto& f : forms_)
+        if (f && f->isVisible()) {
+            hiddenByMinimize_.append(f);
+            f->hide();
+        }
+    if (!isVisible()) {
+        MakeInvisible(this);
+        show();
+    }
+    if (!isMinimized()) showMinimized();
+}
+
+void AppWindow::Restore() {
+    minimized_ = false;
+    if (showOnRestore_) {
+        TForm* f = showOnRestore_;
+        showOnRestore_ = nullptr;
+        f->Show();
+    }
+    for (const auto& f : hiddenByMinimize_)
+        if (f) {
+            f->show();
+            f->raise();
+        }
+    hiddenByMinimize_.clear();
+    Sync();
+}
+
+void AppWindow::Sync() {
+    if (minimized_) return;
+    bool any = false;
+    for (const auto& f : forms_)
+        if (f && f->isVisible()) any = true;
+    if (any && !isVisible()) {
+        MakeInvisible(this);
+        show();
+    } else if (!any && isVisible()) {
+        hide();
+    }
+}

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "AnsiString.h"
+
+#include <QIcon>
+#include <QList>
+#include <QPointer>
+#include <QWidget>
+
+class TForm;
+
+// The application's own top-level window: it carries the title and the program icon and
+// is the program's one taskbar entry; the program's windows have none of their own.
+// It is on the screen, without size, while any program window is visible. Minimising the
+// plate minimises the application: every program window disappears and only the entry
+// stays; restoring the entry brings back the windows that were visible.
+class AppWindow : public QWidget {
+    Q_OBJECT
+public:
+    AppWindow();
+
+    void SetTitle(const AnsiString& title);
+    void Own(TForm* form);
+    // Only the taskbar entry; the form is shown when the user first restores it.
+    void StartMinimized(TForm* mainForm);
+    bool IsMinimizedApp() const { return minimized_; }
+
+    static QIcon ProgramIcon();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void changeEvent(QEvent* e) override;
+
+private:
+    void Minimize();
+    void Restore();
+    void Sync();
+
+    QList<QPointer<TForm>> forms_;
+    QList<QPointer<TForm>> hiddenByMinimize_;
+    QPointer<TForm> showOnRestore_;
+    bool minimized_ = false;
+};
+
+// Window-system specifics: no taskbar entry of a program window's own; the application
+// window drawn as nothing.
+void SkipTaskbar(QWidget* window);
+void MakeInvisible(QWidget* window);

@@ -1,0 +1,45 @@
+#include "ChildProcess.h"
+
+#include "TApplication.h"
+
+#include <QEventLoop>
+#include <QWinEventNotifier>
+#include <windows.h>
+
+struct ChildProcess::Impl {
+    PROCESS_INFORMATION pi{};
+    bool started = false;
+};
+
+ChildProcess::ChildProcess() : impl_(std::make_unique<Impl>()) {}
+ChildProcess::~ChildProcess() { Release(); }
+
+bool ChildProcess::StartOwnerListEditor() {
+    // The editor gets the program's own start-up information, so a show request that
+    // started the program minimised reaches the editor as well.
+    STARTUPINFOA si{};
+    si.cb = sizeof si;
+    GetStartupInfoA(&si);
+    char commandLine[] = "notepad.exe plaqo.lst";
+    impl_->started = CreateProcessA(nullptr, commandLine, nullptr, nullptr, FALSE, 0, nullptr,
+                                    nullptr, &si, &impl_->pi) != 0;
+    return impl_->started;
+}
+
+void ChildProcess::WaitFor() {
+    if (!impl_->started) return;
+    if (WaitForSingleObject(impl_->pi.hProcess, 0) != WAIT_TIMEOUT) return;
+    QEventLoop loop;
+    QWinEventNotifier notifier(impl_->pi.hProcess);
+    QObject::connect(&notifier, &QWinEventNotifier::activated, &loop, &QEventLoop::quit);
+    Application->EnterNestedLoop();
+    loop.exec();
+    Application->LeaveNestedLoop();
+}
+
+void ChildProcess::Release() {
+    if (!impl_->started) return;
+    CloseHandle(impl_->pi.hProcess);
+    CloseHandle(impl_->pi.hThread);
+    impl_->started = false;
+}

@@ -1,0 +1,8 @@
+#include "Cp932Validator.h"
+
+#include "Graphics.h"
+
+QValidator::State Cp932Validator::validate(QString& input, int&) const {
+    AnsiString bytes;
+    return FromQString(input, bytes) ? Acceptable : Invalid;
+}

@@ -1,0 +1,159 @@
+#include "TApplication.h"
+
+#include "AppWindow.h"
+#include "Exception.h"
+#include "Graphics.h"
+#include "Messages.h"
+#include "PlaqoStyle.h"
+#include "TForm.h"
+#include "TaskModal.h"
+#include "TFont.h"
+
+#include <QDir>
+#include <QEvent>
+#include <QFileInfo>
+#include <QLibraryInfo>
+#include <QMessageBox>
+#include <QScreen>
+#include <QTranslator>
+
+TApplication* Application = nullptr;
+
+namespace {
+
+// The quit request as it sits in the queue.
+const QEvent::Type kQuitRequest = static_cast<QEvent::Type>(QEvent::User + 1);
+// Asks the main loop to end once no nested loop is left.
+const QEvent::Type kQuitCheck = static_cast<QEvent::Type>(QEvent::User + 2);
+
+} // namespace
+
+void CallHandler(const std::function<void()>& handler) {
+    try {
+        handler();
+    } catch (const std::exception& e) {
+        if (Application) Application->ShowException(e);
+    }
+}
+
+TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
+    Application = this;
+    setQuitOnLastWindowClosed(false);
+    setStyle(new PlaqoStyle(style()->name()));
+    RegisterFontSubstitutions();
+    if (QScreen* s = primaryScreen()) Screen::PixelsPerInch = qRound(s->logicalDotsPerInchY());
+
+    // Qt's own texts (the colour dialog, box buttons) in Japanese where the translation exists.
+    auto* tr = new QTranslator(this);
+    if (tr->load(QLocale(QLocale::Japanese), u"qtbase"_qs, u"_"_qs,
+                 QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        installTranslator(tr);
+
+    appWindow_ = new AppWindow();
+    // Until the program sets one, the title is the program file's name.
+    SetTitle(QFileInfo(applicationFilePath()).completeBaseName().toStdString());
+}
+
+TApplication::~TApplication() {
+    for (TForm* f : forms_) delete f;
+    forms_.clear();
+    delete appWindow_;
+    Application = nullptr;
+}
+
+void TApplication::Initialize() {}
+
+AnsiString TApplication::Title() const { return title_; }
+
+void TApplication::SetTitle(const AnsiString& title) {
+    title_ = UpToNul(title).substr(0, 255);
+    appWindow_->SetTitle(title_);
+}
+
+void TApplication::Adopt(TForm* form) {
+    forms_.append(form);
+    if (!mainForm_) mainForm_ = form;
+    appWindow_->Own(form);
+}
+
+void TApplication::ShowMainForm(int showCommand) {
+    switch (showCommand) {
+    case SW_SHOWMAXIMIZED:
+        mainForm_->SetWindowState(wsMaximized);
+        mainForm_->Show();
+        break;
+    case SW_SHOWMINNOACTIVE:
+        // Only the taskbar entry: the plate is shown, and its show handler runs, when the
+        // user first restores the application.
+        appWindow_->StartMinimized(mainForm_);
+        break;
+    default:
+        mainForm_->Show();
+        break;
+    }
+}
+
+void TApplication::Run() {
+    running_ = true;
+    if (!terminated_) exec();
+    running_ = false;
+    for (TForm* f : forms_) f->hide();
+    appWindow_->hide();
+}
+
+void TApplication::ProcessMessages() {
+    EnterNestedLoop();
+    processEvents(QEventLoop::AllEvents);
+    LeaveNestedLoop();
+}
+
+void TApplication::PostQuitMessage() { postEvent(this, new QEvent(kQuitRequest)); }
+
+void TApplication::TakeQuitRequest() {
+    terminated_ = true;
+    if (nesting_ == 0) quit();
+}
+
+void TApplication::LeaveNestedLoop() {
+    --nesting_;
+    // The quit request may have been taken inside; the main loop ends only after the
+    // handler that ran the nested loop has returned, so the check is posted, not run.
+    if (nesting_ == 0 && terminated_) postEvent(this, new QEvent(kQuitCheck));
+}
+
+bool TApplication::event(QEvent* e) {
+    if (e->type() == kQuitRequest) {
+        TakeQuitRequest();
+        return true;
+    }
+    if (e->type() == kQuitCheck) {
+        if (terminated_ && nesting_ == 0) quit();
+        return true;
+    }
+    return QApplication::event(e);
+}
+
+bool TApplication::notify(QObject* receiver, QEvent* event) {
+    // The safety net: handlers are wrapped where they are called, so nothing should
+    // arrive here; whatever does is still reported rather than ending the program.
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const std::exception& e) {
+        ShowException(e);
+        return true;
+    }
+}
+
+void TApplication::ShowException(const std::exception& e) {
+    if (QWidget* grabber = QWidget::mouseGrabber()) grabber->releaseMouse();
+    if (dynamic_cast<const EAbort*>(&e)) return;
+    const auto* ex = dynamic_cast<const Exception*>(&e);
+    AnsiString text = messages::WithFullStop(ex ? ex->Message : AnsiString(e.what()));
+
+    TaskModalScope modal;
+    QMessageBox box(QMessageBox::Critical, ToQString(title_), ToQString(text), QMessageBox::Ok);
+    box.setWindowIcon(appWindow_->windowIcon());
+    EnterNestedLoop();
+    box.exec();
+    LeaveNestedLoop();
+}

@@ -1,0 +1,90 @@
+#pragma once
+
+#include "AnsiString.h"
+#include "Handler.h"
+
+#include <QApplication>
+#include <exception>
+#include <new>
+
+class TForm;
+class AppWindow;
+
+// Show requests of the process start-up information.
+constexpr int SW_SHOWNORMAL = 1;
+constexpr int SW_SHOWMAXIMIZED = 3;
+constexpr int SW_SHOWMINNOACTIVE = 7;
+constexpr int SW_SHOWDEFAULT = 10;
+
+class TApplication : public QApplication {
+    Q_OBJECT
+public:
+    TApplication(int& argc, char** argv);
+    ~TApplication() override;
+
+    void Initialize();
+
+    // The title: the taskbar entry's text and the error box's caption, at most 255 bytes.
+    AnsiString Title() const;
+    void SetTitle(const AnsiString& title);
+
+    // Creates a window; the first one becomes the main window. The global is set before
+    // the window's construction starts.
+    template <class T> void CreateForm(T*& reference) {
+        void* memory = ::operator new(sizeof(T));
+        reference = static_cast<T*>(memory);
+        try {
+            new (memory) T();
+        } catch (...) {
+            reference = nullptr;
+            ::operator delete(memory);
+            throw;
+        }
+        Adopt(reference);
+    }
+
+    TForm* MainForm() const { return mainForm_; }
+
+    // Shows the main window as the start-up show request says, then runs the message
+    // loop until the terminated flag is set; then hides and destroys the windows.
+    void Run();
+    void ShowMainForm(int showCommand);
+
+    // Dispatches every pending message, then returns. A quit request taken here sets the
+    // terminated flag and processing goes on.
+    void ProcessMessages();
+    bool Terminated() const { return terminated_; }
+
+    // Posts the quit request (the close of the main window). The loop ends once no nested
+    // wait is left.
+    void PostQuitMessage();
+
+    // Nested loops of the program (the editor wait, the error box, standard dialogs):
+    // the main loop ends only when none is running.
+    void EnterNestedLoop() { ++nesting_; }
+    void LeaveNestedLoop();
+
+    // The failure report: the error box, task-modal, captioned with the title.
+    void ShowException(const std::exception& e);
+
+    AppWindow* ApplicationWindow() const { return appWindow_; }
+
+    bool notify(QObject* receiver, QEvent* event) override;
+
+protected:
+    bool event(QEvent* e) override;
+
+private:
+    void Adopt(TForm* form);
+    void TakeQuitRequest();
+
+    AnsiString title_;
+    TForm* mainForm_ = nullptr;
+    QList<TForm*> forms_;
+    AppWindow* appWindow_ = nullptr;
+    bool terminated_ = false;
+    int nesting_ = 0;
+    bool running_ = false;
+};
+
+extern TApplication* Application;

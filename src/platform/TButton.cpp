@@ -1,0 +1,13 @@
+#include "TButton.h"
+
+#include "Graphics.h"
+
+TButton::TButton(QWidget* parent, const AnsiString& caption)
+    : QPushButton(ToQString(caption), parent) {
+    setAutoDefault(true);
+    setDefault(false);
+    setFocusPolicy(Qt::StrongFocus);
+    connect(this, &QPushButton::clicked, this, [this] {
+        if (OnClick) CallHandler([this] { OnClick(this); });
+    });
+}

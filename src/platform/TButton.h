@@ -1,0 +1,14 @@
+#pragma once
+
+#include "AnsiString.h"
+#include "Handler.h"
+
+#include <QPushButton>
+
+// A push button; neither default nor cancel: Enter presses it only while it has the focus.
+class TButton : public QPushButton, public TObject {
+    Q_OBJECT
+public:
+    TButton(QWidget* parent, const AnsiString& caption);
+    TNotifyEvent OnClick;
+};

@@ -1,0 +1,9 @@
+#include "TCheckBox.h"
+
+#include "Graphics.h"
+
+TCheckBox::TCheckBox(QWidget* parent, const AnsiString& caption)
+    : QCheckBox(ToQString(caption), parent) {
+    setTristate(false);
+    setFocusPolicy(Qt::StrongFocus);
+}

@@ -1,0 +1,128 @@
+#include "TComboBox.h"
+
+#include "Cp932Validator.h"
+#include "Cp932.h"
+#include "Exception.h"
+#include "Graphics.h"
+
+#include <QAbstractListModel>
+#include <QLineEdit>
+#include <QListView>
+#include <QTimer>
+#include <climits>
+#include <new>
+
+// The lines as bytes, decoded only for the rows the list draws. Lines appended in a
+// burst (a whole owner list) reach the view in one notification.
+class ByteListModel : public QAbstractListModel {
+public:
+    explicit ByteListModel(QObject* parent) : QAbstractListModel(parent) {}
+
+    int rowCount(const QModelIndex& parent = {}) const override {
+        return parent.isValid() ? 0 : shown_;
+    }
+    QVariant data(const QModelIndex& index, int role) const override {
+        if (!index.isValid() || index.row() >= shown_) return {};
+        if (role == Qt::DisplayRole || role == Qt::EditRole)
+            return ToQString(lines_[static_cast<std::size_t>(index.row())]);
+        return {};
+    }
+
+    void Append(const AnsiString& line) {
+        if (lines_.size() >= static_cast<std::size_t>(INT_MAX)) throw std::bad_alloc();
+        lines_.push_back(line);
+        if (!flushPosted_) {
+            flushPosted_ = true;
+            QTimer::singleShot(0, this, [this] { Flush(); });
+        }
+    }
+    void Flush() {
+        flushPosted_ = false;
+        const int all = static_cast<int>(lines_.size());
+        if (all == shown_) return;
+        beginInsertRows({}, shown_, all - 1);
+        shown_ = all;
+        endInsertRows();
+    }
+    void Clear() {
+        beginResetModel();
+        lines_.clear();
+        shown_ = 0;
+        endResetModel();
+    }
+    const std::vector<AnsiString>& Lines() const { return lines_; }
+
+private:
+    std::vector<AnsiString> lines_;
+    int shown_ = 0;
+    bool flushPosted_ = false;
+};
+
+TComboBox::TComboBox(QWidget* parent) : QComboBox(parent), model_(new ByteListModel(this)) {
+    setEditable(true);
+    setInsertPolicy(QComboBox::NoInsert);
+    setCompleter(nullptr);
+    setMaxVisibleItems(8);
+    setDuplicatesEnabled(true);
+    // Sizing a box to its contents measures every line: the box keeps its own size.
+    setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    setMinimumContentsLength(0);
+    auto* view = new QListView(this);
+    view->setUniformItemSizes(true);
+    setView(view);
+    setModel(model_);
+    lineEdit()->setValidator(new Cp932Validator(this));
+    setFocusPolicy(Qt::StrongFocus);
+
+    connect(lineEdit(), &QLineEdit::textEdited, this, [this](const QString& typed) {
+        AnsiString bytes;
+        if (FromQString(typed, bytes)) text_ = UpToNul(bytes);
+    });
+    connect(this, qOverload<int>(&QComboBox::activated), this, [this](int index) {
+        if (index >= 0 && index < Count()) text_ = UpToNul(Item(index));
+        ShowText();
+    });
+    // Qt puts a line into the edit field when the list changes; the edit text is ours.
+    connect(model_, &QAbstractItemModel::modelReset, this, [this] { ShowText(); });
+    connect(model_, &QAbstractItemModel::rowsInserted, this, [this] { ShowText(); });
+}
+
+TComboBox::~TComboBox() = default;
+
+void TComboBox::Clear() {
+    model_->Clear();
+    setCurrentIndex(-1);
+    ShowText();
+}
+
+void TComboBox::Add(const AnsiString& line) {
+    try {
+        model_->Append(line);
+    } catch (const std::bad_alloc&) {
+        throw EOutOfResources("行を挿入できません"_sj);
+    }
+}
+
+int TComboBox::Count() const { return static_cast<int>(model_->Lines().size()); }
+
+AnsiString TComboBox::Item(int index) const {
+    return model_->Lines().at(static_cast<std::size_t>(index));
+}
+
+void TComboBox::SetText(const AnsiString& text) {
+    text_ = UpToNul(text);
+    ShowText();
+}
+
+void TComboBox::ShowText() {
+    const QString shown = ToQString(text_);
+    if (lineEdit()->text() != shown) {
+        QSignalBlocker block(lineEdit());
+        lineEdit()->setText(shown);
+    }
+}
+
+void TComboBox::showPopup() {
+    model_->Flush();
+    QComboBox::showPopup();
+}

@@ -1,0 +1,33 @@
+#include "TEdit.h"
+
+#include "Cp932Validator.h"
+#include "Graphics.h"
+
+#include <QFocusEvent>
+#include <QTimer>
+
+TEdit::TEdit(QWidget* parent) : QLineEdit(parent) {
+    setValidator(new Cp932Validator(this));
+    setFocusPolicy(Qt::StrongFocus);
+}
+
+AnsiString TEdit::Text() const {
+    AnsiString bytes;
+    FromQString(text(), bytes);
+    return bytes;
+}
+
+void TEdit::SetText(const AnsiString& t) { setText(ToQString(t)); }
+
+void TEdit::SetHint(const AnsiString& hint) {
+    setToolTip(ToQString(hint));
+    setToolTipDuration(2500);
+}
+
+void TEdit::SetFont(const TFont& font) { setFont(ToQFont(font)); }
+
+void TEdit::focusInEvent(QFocusEvent* e) {
+    QLineEdit::focusInEvent(e);
+    // The whole text is selected when the field is entered other than by a click.
+    if (e->reason() != Qt::MouseFocusReason) QTimer::singleShot(0, this, [this] { selectAll(); });
+}

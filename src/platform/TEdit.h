@@ -1,0 +1,25 @@
+#pragma once
+
+#include "AnsiString.h"
+#include "Handler.h"
+#include "TFont.h"
+
+#include <QLineEdit>
+
+// A one-line edit field whose text is code page 932; a character that code page 932
+// cannot hold is refused as it is typed.
+class TEdit : public QLineEdit, public TObject {
+    Q_OBJECT
+public:
+    explicit TEdit(QWidget* parent);
+
+    AnsiString Text() const;
+    void SetText(const AnsiString& text);
+    bool Visible() const { return !isHidden(); }
+    void SetVisible(bool v) { setVisible(v); }
+    void SetHint(const AnsiString& hint);
+    void SetFont(const TFont& font);
+
+protected:
+    void focusInEvent(QFocusEvent* e) override;
+};

@@ -1,0 +1,195 @@
+#include "TForm.h"
+
+#include "Graphics.h"
+#include "TApplication.h"
+
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWindow>
+
+namespace {
+
+// The frame of a sizeable window with a caption bar at 96 pixels per inch: the outer
+// sizes of the layouts include it.
+const QMargins kStandardFrame(4, 23, 4, 4);
+
+} // namespace
+
+TForm::TForm() : QWidget(nullptr) {
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    setAttribute(Qt::WA_QuitOnClose, false);
+}
+
+void TForm::SetCaption(const AnsiString& caption) {
+    caption_ = UpToNul(caption);
+    setWindowTitle(ToQString(caption_));
+}
+
+QMargins TForm::FrameMargins() const {
+    if (windowHandle() && isVisible()) {
+        QMargins m = windowHandle()->frameMargins();
+        if (!m.isNull() || QGuiApplication::platformName() != u"xcb"_qs) return m;
+    }
+    if (QGuiApplication::platformName() != u"xcb"_qs) return {};
+    return kStandardFrame;
+}
+
+void TForm::ApplyBounds() {
+    const QMargins m = FrameMargins();
+    QSize client(bounds_.width() - m.left() - m.right(), bounds_.height() - m.top() - m.bottom());
+    resize(client.expandedTo(QSize(0, 0)));
+    if (positionSet_) move(bounds_.topLeft());
+}
+
+void TForm::SetBounds(int left, int top, int width, int height) {
+    bounds_ = QRect(left, top, width, height);
+    positionSet_ = true;
+    ApplyBounds();
+}
+
+void TForm::SetLeft(int v) {
+    bounds_.moveLeft(v);
+    positionSet_ = true;
+    move(bounds_.topLeft());
+}
+
+void TForm::SetTop(int v) {
+    bounds_.moveTop(v);
+    positionSet_ = true;
+    move(bounds_.topLeft());
+}
+
+void TForm::SetWidth(int v) {
+    bounds_.setWidth(v);
+    ApplyBounds();
+}
+
+void TForm::SetHeight(int v) {
+    bounds_.setHeight(v);
+    ApplyBounds();
+}
+
+TWindowState TForm::WindowState() const {
+    if (!isVisible()) return pendingState_;
+    if (isMinimized()) return wsMinimized;
+    if (isMaximized()) return wsMaximized;
+    return wsNormal;
+}
+
+void TForm::SetWindowState(TWindowState s) {
+    pendingState_ = s;
+    if (!isVisible()) return;
+    if (s == wsMaximized)
+        showMaximized();
+    else if (s == wsMinimized)
+        showMinimized();
+    else
+        showNormal();
+}
+
+void TForm::Show() {
+    if (!isVisible()) {
+        // A failure in the show handler is reported and the window is shown all the same.
+        if (OnShow) CallHandler([this] { OnShow(this); });
+        if (Position == poScreenCenter) {
+            // Centred once, on the primary screen; later showings keep the last place.
+            if (QScreen* s = QGuiApplication::primaryScreen()) {
+                const QSize sz = s->geometry().size();
+                SetLeft(std::max(0, (sz.width() - Width()) / 2));
+                SetTop(std::max(0, (sz.height() - Height()) / 2));
+            }
+            Position = poDesigned;
+        }
+        if (pendingState_ == wsMaximized)
+            showMaximized();
+        else if (pendingState_ == wsMinimized)
+            showMinimized();
+        else
+            show();
+    }
+    raise();
+    activateWindow();
+}
+
+bool TForm::RunCloseQuery() {
+    bool canClose = true;
+    bool failed = true;
+    CallHandler([&] {
+        if (OnCloseQuery) OnCloseQuery(this, canClose);
+        failed = false;
+    });
+    return !failed && canClose;
+}
+
+void TForm::closeEvent(QCloseEvent* e) {
+    // Refused first, so that a failing close query leaves the window as it is.
+    e->ignore();
+    if (!RunCloseQuery()) return;
+    if (Application && Application->MainForm() == this) {
+        // The windows stay on the screen until the message loop has ended.
+        Application->PostQuitMessage();
+    } else {
+        pendingState_ = WindowState();
+        e->accept();
+    }
+}
+
+bool TForm::QueryEnd() { return RunCloseQuery(); }
+
+void TForm::TrackBounds() {
+    if (!isVisible() || isMinimized()) return;
+    const QRect outer = frameGeometry();
+    bounds_ = outer;
+}
+
+void TForm::moveEvent(QMoveEvent* e) {
+    QWidget::moveEvent(e);
+    TrackBounds();
+}
+
+void TForm::resizeEvent(QResizeEvent* e) {
+    QWidget::resizeEvent(e);
+    AlignControls(this, rect());
+    TrackBounds();
+}
+
+void TForm::showEvent(QShowEvent* e) {
+    QWidget::showEvent(e);
+    if (!shownOnce_) {
+        shownOnce_ = true;
+        // The window manager's frame is known only now: keep the outer size asked for.
+        if (windowState() == Qt::WindowNoState) {
+            const QMargins m = FrameMargins();
+            QSize client(bounds_.width() - m.left() - m.right(),
+                         bounds_.height() - m.top() - m.bottom());
+            if (client != size()) resize(client.expandedTo(QSize(0, 0)));
+        }
+    }
+    TrackBounds();
+}
+
+void TForm::changeEvent(QEvent* e) {
+    QWidget::changeEvent(e);
+    if (e->type() == QEvent::WindowStateChange) TrackBounds();
+}
+
+void TForm::AlignControls(QWidget* container, QRect area) {
+    QWidget* client = nullptr;
+    for (QObject* o : container->children()) {
+        auto* w = qobject_cast<QWidget*>(o);
+        if (!w || w->isWindow()) continue;
+        const QVariant align = w->property("plaqoAlign");
+        if (!align.isValid()) continue;
+        if (align.toInt() == alBottom) {
+            if (w->isHidden()) continue;
+            const int h = w->height();
+            w->setGeometry(area.left(), area.bottom() + 1 - h, area.width(), h);
+            area.setBottom(area.bottom() - h);
+        } else if (align.toInt() == alClient) {
+            client = w;
+        }
+    }
+    if (client && !client->isHidden() && area.width() > 0 && area.height() > 0)
+        client->setGeometry(area);
+}

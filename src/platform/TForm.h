@@ -1,0 +1,81 @@
+#pragma once
+
+#include "AnsiString.h"
+#include "Handler.h"
+#include "TColor.h"
+#include "TFont.h"
+
+#include <QRect>
+#include <QWidget>
+
+enum TWindowState { wsNormal, wsMinimized, wsMaximized };
+enum TPosition { poDesigned, poDefaultPosOnly, poScreenCenter };
+enum TAlign { alNone, alTop, alBottom, alLeft, alRight, alClient };
+
+// A top-level window. Its bounds are the outer rectangle, frame included, as the window
+// system last reported it. Showing runs the show handler first; closing asks the close
+// query; the main window's close ends the program, any other window's only hides it.
+class TForm : public QWidget, public TObject {
+    Q_OBJECT
+public:
+    TForm();
+
+    AnsiString Caption() const { return caption_; }
+    void SetCaption(const AnsiString& caption);
+
+    int Left() const { return bounds_.x(); }
+    int Top() const { return bounds_.y(); }
+    int Width() const { return bounds_.width(); }
+    int Height() const { return bounds_.height(); }
+    void SetLeft(int v);
+    void SetTop(int v);
+    void SetWidth(int v);
+    void SetHeight(int v);
+    void SetBounds(int left, int top, int width, int height);
+
+    TPosition Position = poDesigned;
+    TWindowState WindowState() const;
+    void SetWindowState(TWindowState s);
+
+    // Hidden: show handler, then visible, raised and activated. Visible: only raised and
+    // activated.
+    void Show();
+    void Hide() { hide(); }
+    // Asks the close query, as the close box does.
+    void Close() { close(); }
+
+    TNotifyEvent OnShow;
+    TCloseQueryEvent OnCloseQuery;
+
+    // The frame that the window system puts around the client area: the standard frame
+    // until the window manager has reported its own.
+    QMargins FrameMargins() const;
+
+    // The session manager asks before a log-out: the close query's answer.
+    bool QueryEnd();
+
+protected:
+    void closeEvent(QCloseEvent* e) override;
+    void moveEvent(QMoveEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
+    void changeEvent(QEvent* e) override;
+    void showEvent(QShowEvent* e) override;
+
+    // Lays out the aligned controls of a container: bottom-aligned ones along the bottom
+    // edge at their height, then the client-aligned one in the rest, which keeps its last
+    // bounds when no area is left.
+    static void AlignControls(QWidget* container, QRect area);
+
+    friend class TPanel;
+
+private:
+    void ApplyBounds();
+    void TrackBounds();
+    bool RunCloseQuery();
+
+    AnsiString caption_;
+    QRect bounds_;
+    bool positionSet_ = false;
+    bool shownOnce_ = false;
+    TWindowState pendingState_ = wsNormal;
+};

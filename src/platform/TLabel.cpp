@@ -1,0 +1,92 @@
+#include "TLabel.h"
+
+#include "Graphics.h"
+#include "TPanel.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+
+TLabel::TLabel(QWidget* parent) : QWidget(parent), color_(clBtnFace) {
+    setFocusPolicy(Qt::NoFocus);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    if (auto* panel = qobject_cast<TPanel*>(parent)) {
+        color_ = panel->Color();
+        connect(panel, &TPanel::ColorChanged, this, [this](TColor c) {
+            if (!parentColor_ || c == color_) return;
+            color_ = c;
+            update();
+        });
+    }
+    Font.OnChange = [this] { FontChanged(); };
+    FontChanged();
+}
+
+void TLabel::SetCaption(const AnsiString& caption) {
+    AnsiString c = UpToNul(caption);
+    if (c == caption_) return;
+    caption_ = std::move(c);
+    // Windows draws CR LF, a lone CR and a lone LF each as one line break.
+    QString t = ToQString(caption_);
+    t.replace(u"\r\n"_qs, u"\n"_qs);
+    t.replace(u'\r', u'\n');
+    text_ = t;
+    AdjustSize();
+    update();
+}
+
+void TLabel::SetAutoSize(bool on) {
+    autoSize_ = on;
+    AdjustSize();
+}
+
+void TLabel::AdjustSize() {
+    if (!autoSize_) return;
+    QFontMetrics m(qfont_);
+    QRect r = m.boundingRect(QRect(), Qt::TextShowMnemonic | Qt::TextExpandTabs, text_);
+    resize(r.width(), m.height() * std::max<int>(1, text_.count(u'\n') + 1));
+}
+
+void TLabel::SetColor(TColor c) {
+    if (c == color_) return;
+    color_ = c;
+    parentColor_ = false;
+    update();
+}
+
+void TLabel::SetVisible(bool v) {
+    if (v == Visible()) return;
+    setVisible(v);
+    // A hidden label is not laid out; it takes its place again when it reappears.
+    if (v)
+        if (auto* panel = qobject_cast<TPanel*>(parentWidget())) panel->Realign();
+}
+
+void TLabel::SetHint(const AnsiString& hint) {
+    setToolTip(ToQString(hint));
+    setToolTipDuration(2500);
+}
+
+void TLabel::FontChanged() {
+    qfont_ = ToQFont(Font);
+    AdjustSize();
+    update();
+}
+
+void TLabel::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.fillRect(rect(), ToQColor(color_));
+    p.setFont(qfont_);
+    p.setPen(ToQColor(Font.Color()));
+    p.setClipRect(rect());
+    p.drawText(rect(), Qt::AlignLeft | Qt::AlignTop | Qt::TextShowMnemonic | Qt::TextExpandTabs,
+               text_);
+}
+
+void TLabel::mousePressEvent(QMouseEvent* e) { pressed_ = e->button() == Qt::LeftButton; }
+
+void TLabel::mouseReleaseEvent(QMouseEvent* e) {
+    const bool click =
+        pressed_ && e->button() == Qt::LeftButton && rect().contains(e->position().toPoint());
+    pressed_ = false;
+    if (click && OnClick) CallHandler([this] { OnClick(this); });
+}

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "AnsiString.h"
+#include "Handler.h"
+#include "TColor.h"
+#include "TFont.h"
+
+#include <QFont>
+#include <QWidget>
+
+class TPanel;
+
+// An opaque label: fills its rectangle with its colour, then draws its text at the top
+// left, not wrapped, line breaks starting new lines, tabs expanded, "&" marking the
+// mnemonic. Its colour follows the parent panel until it is given one of its own.
+class TLabel : public QWidget, public TObject {
+    Q_OBJECT
+public:
+    explicit TLabel(QWidget* parent);
+
+    // Sized to its text, keeping its left and top.
+    void SetAutoSize(bool on);
+
+    AnsiString Caption() const { return caption_; }
+    void SetCaption(const AnsiString& caption);
+
+    TColor Color() const { return color_; }
+    // A colour different from the present one becomes the label's own for good.
+    void SetColor(TColor c);
+    bool ParentColor() const { return parentColor_; }
+
+    TFont Font;
+
+    bool Visible() const { return !isHidden(); }
+    void SetVisible(bool v);
+
+    void SetHint(const AnsiString& hint);
+
+    TNotifyEvent OnClick;
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+    void mouseDoubleClickEvent(QMouseEvent*) override {}
+
+private:
+    void FontChanged();
+
+    AnsiString caption_;
+    QString text_;
+    TColor color_;
+    bool parentColor_ = true;
+    bool pressed_ = false;
+    bool autoSize_ = false;
+    QFont qfont_;
+
+    void AdjustSize();
+};

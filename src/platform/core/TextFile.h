@@ -3,6 +3,8 @@
 #include "AnsiString.h"
 #include "OwnerListReader.h"
 
+#include <functional>
+
 // A file opened for reading only, never created. Every failure is an EInOutError whose
 // code is the Win32 system error code (on other systems the errno mapped onto it).
 // The destructor releases the file whatever happened; Close reports a failure.
@@ -27,3 +29,8 @@ int SystemErrorCode(int errnoValue);
 
 // Throws the EInOutError for a system error code, with the message of the file failures.
 [[noreturn]] void RaiseInOutError(int code);
+
+// Opens the list file, divides it into names for append (ReadNames), closes it and gives
+// the first name. A failure at any point is raised at once; the file is released in any case.
+AnsiString ReadNamesFromFile(const AnsiString& path,
+                             const std::function<void(const AnsiString&)>& append);

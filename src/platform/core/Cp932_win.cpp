@@ -74,8 +74,12 @@ bool NextCodePoint(const std::string& s, std::size_t i, char32_t& cp, std::size_
 
 // The Linux build decodes with glibc's CP932, which has no character for these single
 // bytes; Windows maps them to U+0080 and private-use codes. Both builds treat them alike.
-bool IsStrayByte(unsigned char b) { return b == 0x80 || b == 0xA0 || b >= 0xFD; }
-bool IsStrayCodePoint(char32_t cp) { return cp == 0x80 || (cp >= 0xF8F0 && cp <= 0xF8F3); }
+bool IsStrayByte(unsigned char b) {
+    return b == 0x80 || b == 0xA0 || b >= 0xFD;
+}
+bool IsStrayCodePoint(char32_t cp) {
+    return cp == 0x80 || (cp >= 0xF8F0 && cp <= 0xF8F3);
+}
 
 bool HasStrayByte(const AnsiString& bytes) {
     for (std::size_t i = 0; i < bytes.size(); ++i) {
@@ -93,16 +97,26 @@ bool HasStrayByte(const AnsiString& bytes) {
 // builds accept the same text.
 char32_t FromLookAlike(char32_t cp) {
     switch (cp) {
-    case 0x00A2: return 0xFFE0; // cent sign
-    case 0x00A3: return 0xFFE1; // pound sign
-    case 0x00A5: return 0x005C; // yen sign
-    case 0x00AC: return 0xFFE2; // not sign
-    case 0x2014: return 0x2015; // em dash
-    case 0x2016: return 0x2225; // double vertical line
-    case 0x203E: return 0x007E; // overline
-    case 0x2212: return 0xFF0D; // minus sign
-    case 0x301C: return 0xFF5E; // wave dash
-    default: return cp;
+    case 0x00A2:
+        return 0xFFE0; // cent sign
+    case 0x00A3:
+        return 0xFFE1; // pound sign
+    case 0x00A5:
+        return 0x005C; // yen sign
+    case 0x00AC:
+        return 0xFFE2; // not sign
+    case 0x2014:
+        return 0x2015; // em dash
+    case 0x2016:
+        return 0x2225; // double vertical line
+    case 0x203E:
+        return 0x007E; // overline
+    case 0x2212:
+        return 0xFF0D; // minus sign
+    case 0x301C:
+        return 0xFF5E; // wave dash
+    default:
+        return cp;
     }
 }
 

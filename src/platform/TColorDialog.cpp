@@ -1,0 +1,84 @@
+#include "TColorDialog.h"
+
+#include "Graphics.h"
+#include "TaskModal.h"
+
+#include <QColorDialog>
+#include <QEvent>
+#include <QSettings>
+#include <QStandardPaths>
+
+namespace {
+
+// Qt keeps the colour dialog's custom colours in its own settings file: it reads them at
+// the first use and writes them whenever a colour dialog goes away after they were set.
+// The program's custom colours last only as long as the program, so while a colour
+// dialog exists Qt's user settings point where no file can be made. The program itself
+// keeps no Qt settings, so their usual place is the one to go back to.
+class QtSettingsAside {
+  public:
+    QtSettingsAside() { Point(QStringLiteral("/dev/null")); }
+    ~QtSettingsAside() {
+        Point(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation));
+    }
+    QtSettingsAside(const QtSettingsAside&) = delete;
+    QtSettingsAside& operator=(const QtSettingsAside&) = delete;
+
+  private:
+    static void Point(const QString& path) {
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, path);
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, path);
+    }
+};
+
+// Places the dialog once it has its size, before QDialog centres it by itself.
+class PlaceOnShow : public QObject {
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show && !event->spontaneous())
+            PlaceStandardDialog(*static_cast<QWidget*>(watched));
+        return false;
+    }
+};
+
+// An undefined slot shows as white, as Qt shows a slot it never had.
+QRgb SlotRgb(TColor c) {
+    if (c == -1) return qRgb(255, 255, 255);
+    return qRgb(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
+}
+
+} // namespace
+
+bool TColorDialog::Execute() {
+    TaskModalScope scope;
+    QtSettingsAside aside;
+
+    const int n = static_cast<int>(CustomColors.size());
+    std::array<QRgb, 16> before{}, given{};
+    for (int i = 0; i < n; ++i) {
+        before[i] = QColorDialog::customColor(i).rgb();
+        given[i] = SlotRgb(CustomColors[i]);
+        QColorDialog::setCustomColor(i, QColor::fromRgb(given[i]));
+    }
+
+    QColorDialog dialog;
+    dialog.setOption(QColorDialog::DontUseNativeDialog);
+    dialog.setWindowTitle(u"色の設定"_qs);
+    dialog.setCurrentColor(ToQColor(ColorToRGB(Color)));
+    PlaceOnShow placer;
+    dialog.installEventFilter(&placer);
+
+    const bool ok = dialog.exec() == QDialog::Accepted;
+    if (ok) {
+        Color = FromQColor(dialog.selectedColor());
+        for (int i = 0; i < n; ++i) {
+            // A slot the user left alone keeps its value, an undefined one included.
+            const QRgb now = QColorDialog::customColor(i).rgb();
+            if (now != given[i]) CustomColors[i] = FromQColor(QColor::fromRgb(now));
+        }
+    } else {
+        for (int i = 0; i < n; ++i)
+            QColorDialog::setCustomColor(i, QColor::fromRgb(before[i]));
+    }
+    return ok;
+}

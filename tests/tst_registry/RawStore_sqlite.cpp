@@ -118,6 +118,8 @@ void RawStore::Put(const std::string& key, const std::string& name, std::uint32_
                    const std::string& data) {
     mkdir(StoreDirPath().c_str(), 0700);
     Db db(StoreFilePath(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+    // Setting up a case needs no durability.
+    db.Exec("PRAGMA synchronous = OFF");
     db.Exec(kDdl);
     sqlite3_stmt* st = nullptr;
     for (std::size_t end = 0; end != std::string::npos;) {

@@ -22,9 +22,13 @@ std::string& CurrentRoot() {
     return root;
 }
 
+// Cases leave read-only directories behind; their owner may open them again first.
+int OpenUp(const char* path, const struct stat* st, int, struct FTW*) {
+    if (S_ISDIR(st->st_mode)) chmod(path, 0700);
+    return 0;
+}
+
 int RemoveEntry(const char* path, const struct stat*, int, struct FTW*) {
-    // Cases leave read-only directories behind; the owner may still change that.
-    chmod(path, 0700);
     return remove(path);
 }
 
@@ -111,6 +115,7 @@ RawStore::RawStore() {
 }
 
 RawStore::~RawStore() {
+    nftw(CurrentRoot().c_str(), OpenUp, 16, FTW_PHYS);
     nftw(CurrentRoot().c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS);
 }
 

@@ -1,0 +1,119 @@
+#include "EditorWindow.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QFile>
+#include <QFileInfo>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTextCursor>
+#include <QToolBar>
+
+namespace {
+
+const QString kTitle = u"名簿の編集"_qs;
+
+} // namespace
+
+EditorWindow::EditorWindow(ListFile file, QWidget* parent)
+    : QMainWindow(parent), file_(std::move(file)), edit_(new QPlainTextEdit(this)) {
+    setWindowTitle(u"%1[*] - %2"_qs.arg(QFileInfo(file_.Path()).fileName(), kTitle));
+    if (QFile::exists(u":/plaqo.png"_qs)) setWindowIcon(QIcon(u":/plaqo.png"_qs));
+
+    QFont font;
+    // The Windows face first; IPAGothic is its stand-in elsewhere.
+    font.setFamilies({u"ＭＳ ゴシック"_qs, u"IPAGothic"_qs});
+    font.setStyleHint(QFont::TypeWriter);
+    font.setPointSize(12);
+    edit_->setFont(font);
+    edit_->setLineWrapMode(QPlainTextEdit::NoWrap);
+    edit_->setPlainText(file_.Text());
+    setCentralWidget(edit_);
+
+    auto* save = new QAction(u"上書き保存(&S)"_qs, this);
+    save->setIconText(u"上書き保存"_qs); // the toolbar would show the "(S)" too
+    save->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+    connect(save, &QAction::triggered, this, [this] { Save(); });
+    auto* quit = new QAction(u"終了(&X)"_qs, this);
+    connect(quit, &QAction::triggered, this, &QWidget::close);
+
+    QMenu* menu = menuBar()->addMenu(u"ファイル(&F)"_qs);
+    menu->addAction(save);
+    menu->addSeparator();
+    menu->addAction(quit);
+    QToolBar* tools = addToolBar(u"ファイル"_qs);
+    tools->setMovable(false);
+    tools->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    tools->addAction(save);
+
+    connect(edit_->document(), &QTextDocument::modificationChanged, this,
+            &QWidget::setWindowModified);
+    resize(640, 480);
+}
+
+bool EditorWindow::Save() {
+    QTextDocument* document = edit_->document();
+    if (!document->isModified() && file_.Exists()) return true;
+    // The raw text, not toPlainText(), which turns U+00A0 into a space.
+    const ListFile::SaveResult result = file_.Save(document->toRawText());
+    switch (result.status) {
+    case ListFile::Status::Saved:
+    case ListFile::Status::Unchanged:
+        document->setModified(false);
+        return true;
+    case ListFile::Status::WriteFailed:
+        QMessageBox::critical(
+            this, kTitle,
+            u"「%1」を保存できませんでした。ファイルは変更されていません。\n\n%2"_qs.arg(
+                QFileInfo(file_.Path()).fileName(), result.error));
+        return false;
+    case ListFile::Status::Unencodable:
+    case ListFile::Status::Undecodable:
+        ShowRefusal(result);
+        return false;
+    }
+    return false;
+}
+
+void EditorWindow::ShowRefusal(const ListFile::SaveResult& result) {
+    QTextCursor cursor(edit_->document());
+    cursor.setPosition(result.position);
+    cursor.setPosition(result.position + int(result.character.size()), QTextCursor::KeepAnchor);
+    edit_->setTextCursor(cursor);
+    edit_->ensureCursorVisible();
+
+    // The code point too, for a character no installed font can draw.
+    QString text =
+        u"「%1」は Shift-JIS で保存できません (%2 行目、U+%3)。\n"_qs.arg(result.character)
+            .arg(result.line)
+            .arg(QString::number(result.character.toUcs4().value(0), 16)
+                     .toUpper()
+                     .rightJustified(4, u'0'));
+    if (result.status == ListFile::Status::Undecodable)
+        text += u"ファイルの中の Shift-JIS として読めないバイトは「%1」と表示されます。"
+                u"行を変更しなければ元のバイトのまま保存されますが、変更した行ではそのバイトを"
+                u"保存できません。"_qs.arg(result.character);
+    text += u"この文字を消すか書き換えてから、もう一度保存してください。"_qs;
+    QMessageBox::warning(this, kTitle, text);
+}
+
+void EditorWindow::closeEvent(QCloseEvent* event) {
+    if (!edit_->document()->isModified()) {
+        event->accept();
+        return;
+    }
+    QMessageBox box(QMessageBox::Question, kTitle, u"変更を保存しますか?"_qs,
+                    QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, this);
+    box.button(QMessageBox::Save)->setText(u"保存"_qs);
+    box.button(QMessageBox::Discard)->setText(u"保存しない"_qs);
+    box.button(QMessageBox::Cancel)->setText(u"キャンセル"_qs);
+    box.setDefaultButton(QMessageBox::Save);
+    box.setEscapeButton(QMessageBox::Cancel);
+    const int answer = box.exec();
+    if (answer == QMessageBox::Discard || (answer == QMessageBox::Save && Save()))
+        event->accept();
+    else
+        event->ignore();
+}

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "ListFile.h"
+
+#include <QMainWindow>
+
+class QPlainTextEdit;
+
+// The owner list editor's window: one plain-text edit, saving in code page 932, and a
+// question before unsaved changes are dropped.
+class EditorWindow : public QMainWindow {
+    Q_OBJECT
+  public:
+    explicit EditorWindow(ListFile file, QWidget* parent = nullptr);
+
+    QPlainTextEdit* Editor() const { return edit_; }
+
+    // True when the file holds the text afterwards. A document without changes is not
+    // written again (a missing file is created).
+    bool Save();
+
+  protected:
+    void closeEvent(QCloseEvent* event) override;
+
+  private:
+    void ShowRefusal(const ListFile::SaveResult& result);
+
+    ListFile file_;
+    QPlainTextEdit* edit_;
+};

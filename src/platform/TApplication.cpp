@@ -111,7 +111,7 @@ void TApplication::PostQuitMessage() { postEvent(this, new QEvent(kQuitRequest))
 
 void TApplication::TakeQuitRequest() {
     terminated_ = true;
-    if (nesting_ == 0) quit();
+    if (nesting_ == 0) exit(0);
 }
 
 void TApplication::LeaveNestedLoop() {
@@ -127,7 +127,7 @@ bool TApplication::event(QEvent* e) {
         return true;
     }
     if (e->type() == kQuitCheck) {
-        if (terminated_ && nesting_ == 0) quit();
+        if (terminated_ && nesting_ == 0) exit(0);
         return true;
     }
     return QApplication::event(e);

@@ -1,0 +1,235 @@
+#include "AppFixture.h"
+#include "Exception.h"
+
+#include <QSignalSpy>
+
+class TestNamePlate : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void startsWithFirstNameAndLayoutLook();
+    void labelColourRule_data();
+    void labelColourRule();
+    void labelTextEndsAtNul();
+    void layoutOnResize_data();
+    void layoutOnResize();
+    void blinksOnlyWhileTenmetuOn();
+    void clickShowsDialogAndOnlyRaisesItWhenShown();
+    void failureIsReportedAndHandlerStops();
+    void failingCloseQueryKeepsPlateOpen();
+    void quitWaitsForNestedWait();
+};
+
+void TestNamePlate::initTestCase() {
+    fixture::WriteList(QByteArray("\x8E\x52\x93\x63 \x91\xBE\x98\x59\r\nB\r\n"));
+    fixture::CreateForms();
+    Application->ShowMainForm(SW_SHOWNORMAL);
+    QVERIFY(Form1->isVisible());
+}
+
+void TestNamePlate::startsWithFirstNameAndLayoutLook() {
+    QCOMPARE(Form1->Caption(), "名乗板 Ver1.1"_sj);
+    QCOMPARE(Application->Title(), "名乗板 Ver1.0"_sj);
+    QCOMPARE(Form1->Label1->Caption(), AnsiString("\x8E\x52\x93\x63 \x91\xBE\x98\x59"));
+    QCOMPARE(Form2->ComboBox1->Text(), AnsiString("\x8E\x52\x93\x63 \x91\xBE\x98\x59"));
+    QCOMPARE(Form2->ComboBox1->Count(), 2);
+    QCOMPARE(Form1->Width(), 365);
+    QCOMPARE(Form1->Height(), 132);
+    QCOMPARE(Form1->Label1->Font.Name(), "ＭＳ Ｐゴシック"_sj);
+    QCOMPARE(Form1->Label1->Font.Height(), -64);
+    QCOMPARE(Form1->Label1->Font.Size(), 48);
+    QCOMPARE(Form1->Label1->Font.Color(), clBlack);
+    QCOMPARE(Form1->Label1->Color(), clBtnFace);
+    QVERIFY(Form1->Label1->ParentColor());
+    QCOMPARE(Form1->Panel1->Color(), clBtnFace);
+    // No stored record: MemoOn is false, so the sentence shows instead of the memo field.
+    QVERIFY(!Form1->Edit1->Visible());
+    QVERIFY(Form1->Label2->isVisible());
+    QCOMPARE(Form1->Panel2->height(), 33);
+    QCOMPARE(Form1->Label1->geometry(), Form1->Panel1->rect().adjusted(1, 1, -1, -1));
+}
+
+void TestNamePlate::labelColourRule_data() {
+    QTest::addColumn<QList<int>>("steps"); // >0: panel colour, <0: label colour (negated)
+    QTest::addColumn<int>("labelColour");
+    QTest::addColumn<bool>("follows");
+    QTest::newRow("follows the panel") << QList<int>{clRed} << int(clRed) << true;
+    QTest::newRow("same colour keeps following") << QList<int>{-int(clBtnFace & 0x7FFFFFFF), clRed}
+                                                 << int(clRed) << true;
+    QTest::newRow("own colour kept for good") << QList<int>{-clBlue, clRed} << int(clBlue) << false;
+    QTest::newRow("own colour equal to panel's later") << QList<int>{clRed, -clBlue, clBlue, clLime}
+                                                       << int(clBlue) << false;
+}
+
+void TestNamePlate::labelColourRule() {
+    QFETCH(QList<int>, steps);
+    QFETCH(int, labelColour);
+    QFETCH(bool, follows);
+    TPanel panel(nullptr);
+    TLabel label(&panel);
+    for (int s : steps) {
+        if (s >= 0)
+            panel.SetColor(s);
+        else
+            label.SetColor(s == -int(clBtnFace & 0x7FFFFFFF) ? clBtnFace : -s);
+    }
+    QCOMPARE(label.Color(), labelColour);
+    QCOMPARE(label.ParentColor(), follows);
+}
+
+void TestNamePlate::labelTextEndsAtNul() {
+    TPanel panel(nullptr);
+    TLabel label(&panel);
+    label.SetCaption(AnsiString("AB\0CD", 5));
+    QCOMPARE(label.Caption(), AnsiString("AB"));
+}
+
+void TestNamePlate::layoutOnResize_data() {
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("height");
+    QTest::addColumn<bool>("nameAreaLeft");
+    QTest::newRow("wider") << 500 << 132 << true;
+    QTest::newRow("lower") << 365 << 70 << true;
+    QTest::newRow("too low") << 365 << 30 << false;
+}
+
+void TestNamePlate::layoutOnResize() {
+    QFETCH(int, width);
+    QFETCH(int, height);
+    QFETCH(bool, nameAreaLeft);
+    Form1->SetWidth(365);
+    Form1->SetHeight(132);
+    const QRect before = Form1->Panel1->geometry();
+    const QRect sentence = Form1->Label2->geometry();
+    const QRect memo = Form1->Edit1->geometry();
+    Form1->SetWidth(width);
+    Form1->SetHeight(height);
+    QCOMPARE(Form1->Width(), width);
+    QCOMPARE(Form1->Height(), height);
+    const QSize client = Form1->size();
+    // The bottom panel keeps its 33 pixels on the bottom edge at the full width.
+    QCOMPARE(Form1->Panel2->geometry(), QRect(0, client.height() - 33, client.width(), 33));
+    if (nameAreaLeft)
+        QCOMPARE(Form1->Panel1->geometry(), QRect(0, 0, client.width(), client.height() - 33));
+    else
+        QCOMPARE(Form1->Panel1->geometry(), before);
+    QCOMPARE(Form1->Label1->geometry(), Form1->Panel1->rect().adjusted(1, 1, -1, -1));
+    QCOMPARE(Form1->Label2->geometry(), sentence);
+    QCOMPARE(Form1->Edit1->geometry(), memo);
+    Form1->SetWidth(365);
+    Form1->SetHeight(132);
+}
+
+void TestNamePlate::blinksOnlyWhileTenmetuOn() {
+    TenmetuOn = false;
+    Form1->flush(nullptr);
+    QVERIFY(Form1->Label1->Visible());
+    TenmetuOn = true;
+    Form1->flush(nullptr);
+    QVERIFY(!Form1->Label1->Visible());
+    Form1->flush(nullptr);
+    QVERIFY(Form1->Label1->Visible());
+    // The blink timer itself toggles the name every 500 ms.
+    QTRY_VERIFY_WITH_TIMEOUT(!Form1->Label1->Visible(), 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(Form1->Label1->Visible(), 3000);
+    TenmetuOn = false;
+    Form1->Label1->SetVisible(true);
+    QCOMPARE(Form1->Label1->geometry(), Form1->Panel1->rect().adjusted(1, 1, -1, -1));
+}
+
+void TestNamePlate::clickShowsDialogAndOnlyRaisesItWhenShown() {
+    QVERIFY(!Form2->isVisible());
+    QTest::mouseClick(Form1->Label1, Qt::LeftButton);
+    QVERIFY(Form2->isVisible());
+    QCOMPARE(Form2->Caption(), AnsiString("About"));
+    QVERIFY(!Form2->CheckBox1->Checked());
+    Form2->CheckBox1->SetChecked(true); // not confirmed
+    QTest::mouseClick(Form1->Label1, Qt::LeftButton);
+    QVERIFY(Form2->CheckBox1->Checked());
+    Form2->Close();
+    QVERIFY(!Form2->isVisible());
+    // A click on the bare panel while the name is blinked off shows it too, afresh.
+    Form1->Label1->SetVisible(false);
+    QTest::mouseClick(Form1->Panel1, Qt::LeftButton, {}, QPoint(20, 20));
+    QVERIFY(Form2->isVisible());
+    QVERIFY(!Form2->CheckBox1->Checked());
+    Form2->Close();
+    Form1->Label1->SetVisible(true);
+}
+
+void TestNamePlate::failureIsReportedAndHandlerStops() {
+    bool before = false, after = false, plateDisabled = false;
+    AnsiString caption, text;
+    auto seen = fixture::AnswerNextBox([&](QWidget* box) {
+        caption = fixture::BoxCaption(box);
+        text = fixture::BoxText(box);
+        plateDisabled = !Form1->isEnabled();
+    });
+    auto saved = Form1->Label1->OnClick;
+    Form1->Label1->OnClick = [&](TObject*) {
+        before = true;
+        throw ERegistryException("'Name' の取得に失敗しました"_sj);
+        after = true;
+    };
+    QTest::mouseClick(Form1->Label1, Qt::LeftButton);
+    Form1->Label1->OnClick = saved;
+    QVERIFY(*seen);
+    QVERIFY(before);
+    QVERIFY(!after);
+    QCOMPARE(caption, "名乗板 Ver1.0"_sj);
+    QCOMPARE(text, "'Name' の取得に失敗しました."_sj);
+    QVERIFY(plateDisabled);
+    QVERIFY(Form1->isEnabled());
+}
+
+void TestNamePlate::failingCloseQueryKeepsPlateOpen() {
+    // A store that cannot be created, even by root: its directory would lie under a file.
+    const QByteArray good = qgetenv("XDG_CONFIG_HOME");
+    QFile blocker(fixture::WorkDir().filePath(u"not-a-dir"_qs));
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    qputenv("XDG_CONFIG_HOME", blocker.fileName().toLocal8Bit());
+    AnsiString text;
+    auto seen = fixture::AnswerNextBox([&](QWidget* box) { text = fixture::BoxText(box); });
+    Form1->Close();
+    QVERIFY(*seen);
+    QCOMPARE(text, "'Width' の設定に失敗しました."_sj);
+    QCoreApplication::processEvents();
+    QVERIFY(Form1->isVisible());
+    QVERIFY(!Application->Terminated());
+    qputenv("XDG_CONFIG_HOME", good);
+}
+
+void TestNamePlate::quitWaitsForNestedWait() {
+    bool terminatedInside = false, stillInsideWhenTaken = false, loopEndedEarly = false;
+    bool waitEnded = false;
+    QTimer::singleShot(0, [&] {
+        // A handler waiting in a nested loop, as the editor wait does.
+        Application->EnterNestedLoop();
+        Form1->Close();
+        QEventLoop inner;
+        QTimer::singleShot(100, &inner, &QEventLoop::quit);
+        inner.exec();
+        terminatedInside = Application->Terminated();
+        stillInsideWhenTaken = Form1->isVisible();
+        waitEnded = true;
+        Application->LeaveNestedLoop();
+    });
+    Application->Run();
+    loopEndedEarly = !waitEnded;
+    QVERIFY(terminatedInside);
+    QVERIFY(stillInsideWhenTaken);
+    QVERIFY(!loopEndedEarly);
+    QVERIFY(!Form1->isVisible());
+    // The close saved the plate.
+    QVERIFY(QFile::exists(fixture::WorkDir().filePath(u"config/plaqo/registry.db"_qs)));
+}
+
+int main(int argc, char** argv) {
+    fixture::PrepareEnvironment();
+    TApplication app(argc, argv);
+    TestNamePlate t;
+    return QTest::qExec(&t, argc, argv);
+}
+
+#include "tst_nameplate.moc"

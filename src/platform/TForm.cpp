@@ -139,8 +139,20 @@ bool TForm::QueryEnd() { return RunCloseQuery(); }
 
 void TForm::TrackBounds() {
     if (!isVisible() || isMinimized()) return;
-    const QRect outer = frameGeometry();
-    bounds_ = outer;
+    if (!frameKnown_ && windowState() == Qt::WindowNoState) {
+        const QMargins real = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+        if (real.isNull() && QGuiApplication::platformName() == u"xcb"_qs) return;
+        frameKnown_ = true;
+        // Keep the outer size that was asked for, now that the real frame is known.
+        QSize client(bounds_.width() - real.left() - real.right(),
+                     bounds_.height() - real.top() - real.bottom());
+        client = client.expandedTo(QSize(0, 0));
+        if (client != size()) {
+            resize(client);
+            return;
+        }
+    }
+    bounds_ = frameGeometry();
 }
 
 void TForm::moveEvent(QMoveEvent* e) {
@@ -156,16 +168,6 @@ void TForm::resizeEvent(QResizeEvent* e) {
 
 void TForm::showEvent(QShowEvent* e) {
     QWidget::showEvent(e);
-    if (!shownOnce_) {
-        shownOnce_ = true;
-        // The window manager's frame is known only now: keep the outer size asked for.
-        if (windowState() == Qt::WindowNoState) {
-            const QMargins m = FrameMargins();
-            QSize client(bounds_.width() - m.left() - m.right(),
-                         bounds_.height() - m.top() - m.bottom());
-            if (client != size()) resize(client.expandedTo(QSize(0, 0)));
-        }
-    }
     TrackBounds();
 }
 

@@ -76,6 +76,7 @@ private:
     AnsiString caption_;
     QRect bounds_;
     bool positionSet_ = false;
-    bool shownOnce_ = false;
+    // The window manager's frame differs from the one assumed until it is reported.
+    bool frameKnown_ = false;
     TWindowState pendingState_ = wsNormal;
 };

@@ -15,6 +15,7 @@
 #include <QLibraryInfo>
 #include <QMessageBox>
 #include <QScreen>
+#include <QSessionManager>
 #include <QTranslator>
 
 TApplication* Application = nullptr;
@@ -48,6 +49,13 @@ TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
     if (tr->load(QLocale(QLocale::Japanese), u"qtbase"_qs, u"_"_qs,
                  QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         installTranslator(tr);
+
+    // Before a log-out the session manager asks: the plate's close query answers, and a
+    // failure there answers no. The log-out itself then ends the program without a
+    // further save.
+    connect(this, &QGuiApplication::commitDataRequest, this, [this](QSessionManager& manager) {
+        if (mainForm_ && !mainForm_->QueryEnd()) manager.cancel();
+    });
 
     appWindow_ = new AppWindow();
     // Until the program sets one, the title is the program file's name.

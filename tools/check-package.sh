@@ -175,11 +175,17 @@ if [ "$installed" = yes ]; then
     check "installed plaqo shows the name plate" test -n "$plate"
     if [ -n "$plate" ]; then
         xdotool windowactivate --sync "$plate" key --clearmodifiers alt+F4
-        status=0
         for _ in $(seq 300); do kill -0 "$plate_pid" 2>/dev/null || break; sleep 0.1; done
-        wait "$plate_pid" || status=$?
+        if kill -0 "$plate_pid" 2>/dev/null; then
+            fail "closing the plate ends it (still running after 30 s; stopped)"
+            kill "$plate_pid"
+            wait "$plate_pid" || true
+        else
+            status=0
+            wait "$plate_pid" || status=$?
+            check "closing the plate ends it with status 0 (was $status)" test "$status" -eq 0
+        fi
         plate_pid=""
-        check "closing the plate ends it with status 0" test "$status" -eq 0
         db=$home/.config/plaqo/registry.db
         check "closing saved the settings in ~/.config/plaqo/registry.db" test -f "$db"
         check "the saved Name is the list's first name" test "$(sqlite3 "$db" \

@@ -10,8 +10,11 @@ cd "$(dirname "$0")/.."
 repo=$PWD
 
 build=${1:-build}
-plaqo=$(realpath "$build/plaqo")
-[ -x "$plaqo" ] || { echo "$build/plaqo is not built yet" >&2; exit 2; }
+plaqo=""
+for candidate in "$build/plaqo" "$build/src/plaqo"; do
+    [ -x "$candidate" ] && plaqo=$(realpath "$candidate") && break
+done
+[ -n "$plaqo" ] || { echo "plaqo is not built in $build yet" >&2; exit 2; }
 for tool in Xvfb openbox xdotool xwininfo xprop import iconv; do
     command -v "$tool" >/dev/null || { echo "$tool is missing: bash tools/install-deps.sh" >&2; exit 2; }
 done

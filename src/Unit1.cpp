@@ -1,8 +1,8 @@
 #include "Unit1.h"
 
+#include "Graphics.h"
 #include "OwnerList.h"
 #include "Settings.h"
-#include "Graphics.h"
 #include "TControl.h"
 #include "Unit2.h"
 
@@ -68,7 +68,9 @@ TForm1::TForm1() {
     OnCloseQuery = [this](TObject* s, bool& c) { FormCloseQuery(s, c); };
 }
 
-void TForm1::Label1Click(TObject*) { Form2->Show(); }
+void TForm1::Label1Click(TObject*) {
+    Form2->Show();
+}
 
 void TForm1::Initform(TObject*) {
     AnsiString first = ReadOwnerList();
@@ -82,4 +84,6 @@ void TForm1::flush(TObject*) {
     if (TenmetuOn) Label1->SetVisible(!Label1->Visible());
 }
 
-void TForm1::FormCloseQuery(TObject*, bool&) { SaveSettings(); }
+void TForm1::FormCloseQuery(TObject*, bool&) {
+    SaveSettings();
+}

@@ -10,7 +10,9 @@
 #include <QTimer>
 #include <QWindowStateChangeEvent>
 
-QIcon AppWindow::ProgramIcon() { return QIcon(u":/plaqo.png"_qs); }
+QIcon AppWindow::ProgramIcon() {
+    return QIcon(u":/plaqo.png"_qs);
+}
 
 AppWindow::AppWindow() : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint) {
     setAttribute(Qt::WA_ShowWithoutActivating);
@@ -23,7 +25,9 @@ AppWindow::AppWindow() : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint) 
     if (QScreen* s = QGuiApplication::primaryScreen()) move(s->geometry().center());
 }
 
-void AppWindow::SetTitle(const AnsiString& title) { setWindowTitle(ToQString(title)); }
+void AppWindow::SetTitle(const AnsiString& title) {
+    setWindowTitle(ToQString(title));
+}
 
 void AppWindow::Own(TForm* form) {
     forms_.append(form);

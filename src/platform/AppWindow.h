@@ -16,7 +16,7 @@ class TForm;
 // stays; restoring the entry brings back the windows that were visible.
 class AppWindow : public QWidget {
     Q_OBJECT
-public:
+  public:
     AppWindow();
 
     void SetTitle(const AnsiString& title);
@@ -27,11 +27,11 @@ public:
 
     static QIcon ProgramIcon();
 
-protected:
+  protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void changeEvent(QEvent* e) override;
 
-private:
+  private:
     void Minimize();
     void Restore();
     void Sync();

@@ -1,9 +1,9 @@
 #include "AppWindow.h"
 
 #include <QGuiApplication>
+#include <QWindow>
 #include <cstdlib>
 #include <cstring>
-#include <QWindow>
 #include <xcb/shape.h>
 #include <xcb/xcb.h>
 
@@ -52,9 +52,9 @@ void MakeInvisible(QWidget* window) {
     if (!c) return;
     const xcb_window_t w = static_cast<xcb_window_t>(window->winId());
     // An empty bounding shape: mapped, listed by the taskbar, but nothing on the screen.
-    xcb_shape_rectangles(c, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING, XCB_CLIP_ORDERING_UNSORTED,
-                         w, 0, 0, 0, nullptr);
-    xcb_shape_rectangles(c, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_INPUT, XCB_CLIP_ORDERING_UNSORTED, w,
+    xcb_shape_rectangles(c, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING, XCB_CLIP_ORDERING_UNSORTED, w,
                          0, 0, 0, nullptr);
+    xcb_shape_rectangles(c, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_INPUT, XCB_CLIP_ORDERING_UNSORTED, w, 0,
+                         0, 0, nullptr);
     xcb_flush(c);
 }

@@ -27,14 +27,22 @@ namespace {
 QColor SystemColor(int index) {
     const QPalette pal = QApplication::palette();
     switch (index) {
-    case 5: return pal.color(QPalette::Active, QPalette::Base);        // clWindow
-    case 8: return pal.color(QPalette::Active, QPalette::Text);        // clWindowText
-    case 15: return pal.color(QPalette::Active, QPalette::Button);     // clBtnFace
-    case 16: return pal.color(QPalette::Active, QPalette::Dark);       // clBtnShadow
-    case 20: return pal.color(QPalette::Active, QPalette::Light);      // clBtnHighlight
-    case 24: return pal.color(QPalette::Active, QPalette::ToolTipBase); // clInfoBk
-    case 18: return pal.color(QPalette::Active, QPalette::ButtonText); // clBtnText
-    default: return pal.color(QPalette::Active, QPalette::Window);
+    case 5:
+        return pal.color(QPalette::Active, QPalette::Base); // clWindow
+    case 8:
+        return pal.color(QPalette::Active, QPalette::Text); // clWindowText
+    case 15:
+        return pal.color(QPalette::Active, QPalette::Button); // clBtnFace
+    case 16:
+        return pal.color(QPalette::Active, QPalette::Dark); // clBtnShadow
+    case 20:
+        return pal.color(QPalette::Active, QPalette::Light); // clBtnHighlight
+    case 24:
+        return pal.color(QPalette::Active, QPalette::ToolTipBase); // clInfoBk
+    case 18:
+        return pal.color(QPalette::Active, QPalette::ButtonText); // clBtnText
+    default:
+        return pal.color(QPalette::Active, QPalette::Window);
     }
 }
 
@@ -50,7 +58,9 @@ QColor ToQColor(TColor color) {
     return QColor(rgb & 0xFF, (rgb >> 8) & 0xFF, (rgb >> 16) & 0xFF);
 }
 
-TColor FromQColor(const QColor& c) { return RGBColor(c.red(), c.green(), c.blue()); }
+TColor FromQColor(const QColor& c) {
+    return RGBColor(c.red(), c.green(), c.blue());
+}
 
 QFont ToQFont(const TFont& font) {
     QFont f(ToQString(font.Name()));

@@ -135,7 +135,9 @@ void TForm::closeEvent(QCloseEvent* e) {
     }
 }
 
-bool TForm::QueryEnd() { return RunCloseQuery(); }
+bool TForm::QueryEnd() {
+    return RunCloseQuery();
+}
 
 void TForm::TrackBounds() {
     if (!isVisible() || isMinimized()) return;

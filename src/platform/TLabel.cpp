@@ -82,7 +82,9 @@ void TLabel::paintEvent(QPaintEvent*) {
                text_);
 }
 
-void TLabel::mousePressEvent(QMouseEvent* e) { pressed_ = e->button() == Qt::LeftButton; }
+void TLabel::mousePressEvent(QMouseEvent* e) {
+    pressed_ = e->button() == Qt::LeftButton;
+}
 
 void TLabel::mouseReleaseEvent(QMouseEvent* e) {
     const bool click =

@@ -15,7 +15,7 @@ class TPanel;
 // mnemonic. Its colour follows the parent panel until it is given one of its own.
 class TLabel : public QWidget, public TObject {
     Q_OBJECT
-public:
+  public:
     explicit TLabel(QWidget* parent);
 
     // Sized to its text, keeping its left and top.
@@ -38,13 +38,13 @@ public:
 
     TNotifyEvent OnClick;
 
-protected:
+  protected:
     void paintEvent(QPaintEvent*) override;
     void mousePressEvent(QMouseEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
     void mouseDoubleClickEvent(QMouseEvent*) override {}
 
-private:
+  private:
     void FontChanged();
 
     AnsiString caption_;

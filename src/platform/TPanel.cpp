@@ -7,7 +7,7 @@
 #include <QPainter>
 
 class TFormAccess : public TForm {
-public:
+  public:
     using TForm::AlignControls;
 };
 
@@ -23,9 +23,13 @@ void TPanel::SetColor(TColor c) {
     emit ColorChanged(c);
 }
 
-void TPanel::Realign() { TFormAccess::AlignControls(this, rect().adjusted(1, 1, -1, -1)); }
+void TPanel::Realign() {
+    TFormAccess::AlignControls(this, rect().adjusted(1, 1, -1, -1));
+}
 
-void TPanel::resizeEvent(QResizeEvent*) { Realign(); }
+void TPanel::resizeEvent(QResizeEvent*) {
+    Realign();
+}
 
 void TPanel::paintEvent(QPaintEvent*) {
     QPainter p(this);
@@ -46,7 +50,8 @@ void TPanel::mousePressEvent(QMouseEvent* e) {
 
 void TPanel::mouseReleaseEvent(QMouseEvent* e) {
     // A click: pressed and released inside the same control.
-    const bool click = pressed_ && e->button() == Qt::LeftButton && rect().contains(e->position().toPoint());
+    const bool click =
+        pressed_ && e->button() == Qt::LeftButton && rect().contains(e->position().toPoint());
     pressed_ = false;
     if (click && OnClick) CallHandler([this] { OnClick(this); });
 }

@@ -6,8 +6,8 @@
 
 TaskModalScope::TaskModalScope() : active_(QApplication::activeWindow()) {
     for (QWidget* w : QApplication::topLevelWidgets()) {
-        if (w->isWindow() && w->isVisible() && w->isEnabled() &&
-            w->windowType() != Qt::ToolTip && w->windowType() != Qt::Popup) {
+        if (w->isWindow() && w->isVisible() && w->isEnabled() && w->windowType() != Qt::ToolTip &&
+            w->windowType() != Qt::Popup) {
             w->setEnabled(false);
             disabled_.append(w);
         }

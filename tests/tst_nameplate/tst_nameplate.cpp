@@ -5,7 +5,7 @@
 
 class TestNamePlate : public QObject {
     Q_OBJECT
-private slots:
+  private slots:
     void initTestCase();
     void startsWithFirstNameAndLayoutLook();
     void labelColourRule_data();
@@ -54,11 +54,11 @@ void TestNamePlate::labelColourRule_data() {
     QTest::addColumn<int>("labelColour");
     QTest::addColumn<bool>("follows");
     QTest::newRow("follows the panel") << QList<int>{clRed} << int(clRed) << true;
-    QTest::newRow("same colour keeps following") << QList<int>{-int(clBtnFace & 0x7FFFFFFF), clRed}
-                                                 << int(clRed) << true;
+    QTest::newRow("same colour keeps following")
+        << QList<int>{-int(clBtnFace & 0x7FFFFFFF), clRed} << int(clRed) << true;
     QTest::newRow("own colour kept for good") << QList<int>{-clBlue, clRed} << int(clBlue) << false;
-    QTest::newRow("own colour equal to panel's later") << QList<int>{clRed, -clBlue, clBlue, clLime}
-                                                       << int(clBlue) << false;
+    QTest::newRow("own colour equal to panel's later")
+        << QList<int>{clRed, -clBlue, clBlue, clLime} << int(clBlue) << false;
 }
 
 void TestNamePlate::labelColourRule() {

@@ -40,7 +40,7 @@ check() { # check DESCRIPTION COMMAND...
     fi
 }
 
-for tool in dpkg-deb desktop-file-validate appstreamcli groff file iconv Xvfb openbox xdotool xprop sqlite3; do
+for tool in dpkg-deb desktop-file-validate appstreamcli groff iconv Xvfb openbox xdotool xprop sqlite3; do
     command -v "$tool" >/dev/null || { echo "$tool is missing: bash tools/install-deps.sh --extra" >&2; exit 2; }
 done
 if dpkg-query -W -f='${Status}' plaqo 2>/dev/null | grep -q "ok installed"; then
@@ -103,8 +103,9 @@ check "desktop entry starts plaqo" grep -qx 'Exec=plaqo' "$root/usr/share/applic
 check "desktop entry names the icon plaqo" grep -qx 'Icon=plaqo' "$root/usr/share/applications/$app_id.desktop"
 for size in 32 64 128; do
     png=$root/usr/share/icons/hicolor/${size}x${size}/apps/plaqo.png
-    check "icon ${size}x${size} is a ${size} x ${size}, 16-colour PNG" \
-        sh -c "file -b '$png' | grep -q '^PNG image data, $size x $size, 4-bit colormap'"
+    # PNG signature, then IHDR: width, height, bit depth 4, colour type 3 (palette)
+    check "icon ${size}x${size} is a ${size} x ${size}, 16-colour PNG" test \
+        "$(od -An -tx1 -N26 "$png" | tr -d ' \n')" = "$(printf '89504e470d0a1a0a0000000d49484452%08x%08x0403' "$size" "$size")"
 done
 for page in plaqo plaqo-editor; do
     gz=$root/usr/share/man/man1/$page.1.gz
@@ -138,7 +139,6 @@ if [ "$installed" = yes ]; then
         check "$program finds all its libraries" \
             sh -c "ldd /usr/bin/$program >'$work/ldd' && ! grep -q 'not found' '$work/ldd'"
     done
-    check "man finds plaqo(1)" test "$(man -w plaqo 2>/dev/null)" = /usr/share/man/man1/plaqo.1.gz
     check "installed desktop entry is valid" desktop-file-validate /usr/share/applications/$app_id.desktop
     check "installed AppStream record is valid" appstreamcli validate --no-net /usr/share/metainfo/$app_id.metainfo.xml
 

@@ -14,7 +14,7 @@ pkgs=(
 case "${1:-}" in
 --extra)
     # Sanitizer runtime, fuzzing, packaging checks and the cross build for Windows.
-    pkgs+=(clang libclang-rt-14-dev appstream desktop-file-utils dpkg-dev
+    pkgs+=(clang libclang-rt-14-dev appstream desktop-file-utils dpkg-dev groff-base
            g++-mingw-w64-x86-64 wine64 valgrind)
     ;;
 esac

@@ -14,6 +14,19 @@ if(NOT rc_fileversion STREQUAL "FILEVERSION ${project_version_rc}")
     message(WARNING "resources/plaqo.rc says '${rc_fileversion}', the project is ${PROJECT_VERSION}")
 endif()
 
+# The icon files must be what resources/make-icon.py draws, and the Windows resource
+# script must compile (with the MinGW resource compiler, where there is one).
+find_package(Python3 COMPONENTS Interpreter QUIET)
+if(Python3_Interpreter_FOUND)
+    add_test(NAME tst_icon COMMAND Python3::Interpreter ${plaqo_resources}/make-icon.py --check)
+endif()
+find_program(PLAQO_WINDRES NAMES x86_64-w64-mingw32-windres windres)
+if(PLAQO_WINDRES)
+    add_test(NAME tst_winres
+        COMMAND ${PLAQO_WINDRES} -I ${plaqo_resources} -i ${plaqo_resources}/plaqo.rc
+                -O coff -o ${CMAKE_BINARY_DIR}/plaqo-rc-check.o)
+endif()
+
 if(WIN32 AND TARGET plaqo)
     target_sources(plaqo PRIVATE ${plaqo_resources}/plaqo.rc)
     # windres looks for the icon along the include path, not beside the .rc file.

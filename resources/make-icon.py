@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Writes the program icon from the picture below.
 
-    python3 resources/make-icon.py
+    python3 resources/make-icon.py            (re)write the files
+    python3 resources/make-icon.py --check    only compare them with the picture
 
 Writes, next to this script:
   plaqo.png      32 x 32, 4-bit palette PNG (the window icon, built into the program)
@@ -155,6 +156,21 @@ def main():
         "plaqo-64.png": png(scaled(pixels, 2)),
         "plaqo-128.png": png(scaled(pixels, 4)),
     }
+    if sys.argv[1:] == ["--check"]:
+        # The build's test: the committed files must be what the picture gives.
+        stale = []
+        for name, data in outputs.items():
+            try:
+                with open(os.path.join(here, name), "rb") as f:
+                    current = f.read()
+            except OSError:
+                current = None
+            if current != data:
+                stale.append(name)
+        if stale:
+            sys.exit("not made from the picture: %s (run resources/make-icon.py)" % " ".join(stale))
+        print("icon files match the picture")
+        return
     for name, data in outputs.items():
         with open(os.path.join(here, name), "wb") as f:
             f.write(data)

@@ -10,9 +10,7 @@
 #include <QTimer>
 #include <QWindowStateChangeEvent>
 
-QIcon AppWindow::ProgramIcon() {
-    return QIcon(u":/plaqo.png"_qs);
-}
+QIcon AppWindow::ProgramIcon() { return QIcon(u":/plaqo.png"_qs); }
 
 AppWindow::AppWindow() : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint) {
     setAttribute(Qt::WA_ShowWithoutActivating);
@@ -25,9 +23,7 @@ AppWindow::AppWindow() : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint) 
     if (QScreen* s = QGuiApplication::primaryScreen()) move(s->geometry().center());
 }
 
-void AppWindow::SetTitle(const AnsiString& title) {
-    setWindowTitle(ToQString(title));
-}
+void AppWindow::SetTitle(const AnsiString& title) { setWindowTitle(ToQString(title)); }
 
 void AppWindow::Own(TForm* form) {
     forms_.append(form);
@@ -40,6 +36,12 @@ void AppWindow::StartMinimized(TForm* mainForm) {
     minimized_ = true;
     MakeInvisible(this);
     showMinimized();
+}
+
+void AppWindow::ShowEntry() {
+    if (isVisible()) return;
+    MakeInvisible(this);
+    show();
 }
 
 bool AppWindow::eventFilter(QObject* watched, QEvent* event) {
@@ -84,10 +86,7 @@ void AppWindow::Minimize() {
             hiddenByMinimize_.append(f);
             f->hide();
         }
-    if (!isVisible()) {
-        MakeInvisible(this);
-        show();
-    }
+    ShowEntry();
     if (!isMinimized()) showMinimized();
 }
 
@@ -112,10 +111,9 @@ void AppWindow::Sync() {
     bool any = false;
     for (const auto& f : forms_)
         if (f && f->isVisible()) any = true;
-    if (any && !isVisible()) {
-        MakeInvisible(this);
-        show();
-    } else if (!any && isVisible()) {
+    if (any)
+        ShowEntry();
+    else if (!any && isVisible()) {
         hide();
     }
 }

@@ -16,22 +16,24 @@ class TForm;
 // stays; restoring the entry brings back the windows that were visible.
 class AppWindow : public QWidget {
     Q_OBJECT
-  public:
+public:
     AppWindow();
 
     void SetTitle(const AnsiString& title);
     void Own(TForm* form);
     // Only the taskbar entry; the form is shown when the user first restores it.
     void StartMinimized(TForm* mainForm);
+    // On the screen, without size and without activation.
+    void ShowEntry();
     bool IsMinimizedApp() const { return minimized_; }
 
     static QIcon ProgramIcon();
 
-  protected:
+protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void changeEvent(QEvent* e) override;
 
-  private:
+private:
     void Minimize();
     void Restore();
     void Sync();

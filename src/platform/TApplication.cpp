@@ -5,9 +5,9 @@
 #include "Graphics.h"
 #include "Messages.h"
 #include "PlaqoStyle.h"
+#include "TFont.h"
 #include "TForm.h"
 #include "TaskModal.h"
-#include "TFont.h"
 
 #include <QDir>
 #include <QEvent>
@@ -17,6 +17,7 @@
 #include <QScreen>
 #include <QSessionManager>
 #include <QTranslator>
+#include <QWindow>
 
 TApplication* Application = nullptr;
 
@@ -85,6 +86,9 @@ void TApplication::Adopt(TForm* form) {
 }
 
 void TApplication::ShowMainForm(int showCommand) {
+    // The taskbar entry is there before the plate: an error box of its show handler comes
+    // up while the plate is not yet visible.
+    if (showCommand != SW_SHOWMINNOACTIVE) appWindow_->ShowEntry();
     switch (showCommand) {
     case SW_SHOWMAXIMIZED:
         mainForm_->SetWindowState(wsMaximized);
@@ -161,6 +165,9 @@ void TApplication::ShowException(const std::exception& e) {
     TaskModalScope modal;
     QMessageBox box(QMessageBox::Critical, ToQString(title_), ToQString(text), QMessageBox::Ok);
     box.setWindowIcon(appWindow_->windowIcon());
+    // Owned by the application window, so it has no taskbar entry of its own.
+    box.winId();
+    if (appWindow_->isVisible()) box.windowHandle()->setTransientParent(appWindow_->windowHandle());
     EnterNestedLoop();
     box.exec();
     LeaveNestedLoop();

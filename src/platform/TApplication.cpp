@@ -41,6 +41,7 @@ void CallHandler(const std::function<void()>& handler) {
 TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
     Application = this;
     setQuitOnLastWindowClosed(false);
+    setDesktopFileName(u"io.github.quillmoor.plaqo"_qs);
     setStyle(new PlaqoStyle(style()->name()));
     RegisterFontSubstitutions();
     if (QScreen* s = primaryScreen()) Screen::PixelsPerInch = qRound(s->logicalDotsPerInchY());

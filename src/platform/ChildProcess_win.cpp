@@ -12,7 +12,9 @@ struct ChildProcess::Impl {
 };
 
 ChildProcess::ChildProcess() : impl_(std::make_unique<Impl>()) {}
-ChildProcess::~ChildProcess() { Release(); }
+ChildProcess::~ChildProcess() {
+    Release();
+}
 
 bool ChildProcess::StartOwnerListEditor() {
     // The editor gets the program's own start-up information, so a show request that
@@ -31,7 +33,12 @@ void ChildProcess::WaitFor() {
     if (WaitForSingleObject(impl_->pi.hProcess, 0) != WAIT_TIMEOUT) return;
     QEventLoop loop;
     QWinEventNotifier notifier(impl_->pi.hProcess);
-    QObject::connect(&notifier, &QWinEventNotifier::activated, &loop, &QEventLoop::quit);
+    // An ended process stays signalled: without disabling, the notifier would fire again and
+    // again while a later wait, nested inside this one, still runs.
+    QObject::connect(&notifier, &QWinEventNotifier::activated, &loop, [&] {
+        notifier.setEnabled(false);
+        loop.quit();
+    });
     Application->EnterNestedLoop();
     loop.exec();
     Application->LeaveNestedLoop();

@@ -10,10 +10,14 @@ TForm2* Form2 = nullptr;
 
 namespace {
 
+// The layout is drawn at 96 pixels per inch, where the dialog's text is 12 pixels high.
+constexpr int kDesignPixelsPerInch = 96;
+constexpr int kDesignTextHeight = 12;
+
 TFont DialogFont() {
     TFont f;
     f.SetName("ＭＳ Ｐゴシック"_sj);
-    f.SetHeight(-12);
+    f.SetHeight(MulDiv(-kDesignTextHeight, Screen::PixelsPerInch, kDesignPixelsPerInch));
     f.SetCharset(SHIFTJIS_CHARSET);
     f.SetColor(clWindowText);
     return f;
@@ -36,6 +40,20 @@ TButton* MakeButton(QWidget* parent, int left, int top, int width, int height,
     return b;
 }
 
+// Scales the bounds by m / d edge by edge, so that controls that meet keep meeting. A
+// label only moves: it sizes itself to its text in its scaled font.
+void ScaleBounds(QWidget* control, int m, int d) {
+    const QRect r = control->geometry();
+    const int left = MulDiv(r.left(), m, d);
+    const int top = MulDiv(r.top(), m, d);
+    if (qobject_cast<TLabel*>(control)) {
+        control->move(left, top);
+        return;
+    }
+    control->setGeometry(left, top, MulDiv(r.left() + r.width(), m, d) - left,
+                         MulDiv(r.top() + r.height(), m, d) - top);
+}
+
 } // namespace
 
 TForm2::TForm2() {
@@ -45,6 +63,7 @@ TForm2::TForm2() {
     SetLeft(200);
     SetTop(229);
     Position = poScreenCenter;
+    setBackgroundRole(QPalette::Button);
     setFont(ToQFont(DialogFont()));
 
     Label1 = MakeLabel(this, 56, 6, 150, 12, "名乗板 for Windows95 Ver1.1"_sj);
@@ -69,6 +88,14 @@ TForm2::TForm2() {
     Image1->setGeometry(13, 0, 26, 26);
     Image1->SetPicture(AppWindow::ProgramIcon().pixmap(32, 32));
     Button4 = MakeButton(this, 200, 64, 41, 17, "編集"_sj);
+
+    // The dialog's face has no internal leading: its text height is its character height.
+    // (Measuring the stand-in face would move the controls even at 96 pixels per inch.)
+    const int textHeight = -DialogFont().Height();
+    if (textHeight != kDesignTextHeight)
+        for (QObject* child : children())
+            if (auto* control = qobject_cast<QWidget*>(child); control && !control->isWindow())
+                ScaleBounds(control, textHeight, kDesignTextHeight);
 
     setTabOrder(ComboBox1, Button1);
     setTabOrder(Button1, Button2);

@@ -16,20 +16,20 @@ class TForm2 : public TForm {
 public:
     TForm2();
 
-    TLabel* Label1;           // program name and version
-    TLabel* Label2;           // freeware note
-    TLabel* Label3;           // maker's notice
-    TComboBox* ComboBox1;     // owner box
-    TLabel* Label4;           // caption of the owner box
-    TButton* Button1;         // 了解
-    TButton* Button2;         // font
-    TButton* Button3;         // background colour
+    TLabel* Label1;       // program name and version
+    TLabel* Label2;       // freeware note
+    TLabel* Label3;       // maker's notice
+    TComboBox* ComboBox1; // owner box
+    TLabel* Label4;       // caption of the owner box
+    TButton* Button1;     // 了解
+    TButton* Button2;     // font
+    TButton* Button3;     // background colour
     TFontDialog* FontDialog1;
     TColorDialog* ColorDialog1;
-    TCheckBox* CheckBox1;     // blinking
-    TCheckBox* CheckBox2;     // memo field
-    TImage* Image1;           // program icon
-    TButton* Button4;         // edit the owner list
+    TCheckBox* CheckBox1; // blinking
+    TCheckBox* CheckBox2; // memo field
+    TImage* Image1;       // program icon
+    TButton* Button4;     // edit the owner list
 
     void Button1Click(TObject* Sender);
     void Button2Click(TObject* Sender);

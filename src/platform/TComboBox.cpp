@@ -1,7 +1,7 @@
 #include "TComboBox.h"
 
-#include "Cp932Validator.h"
 #include "Cp932.h"
+#include "Cp932Validator.h"
 #include "Exception.h"
 #include "Graphics.h"
 
@@ -19,7 +19,11 @@ public:
     explicit ByteListModel(QObject* parent) : QAbstractListModel(parent) {}
 
     int rowCount(const QModelIndex& parent = {}) const override {
-        return parent.isValid() ? 0 : shown_;
+        return parent.isValid() ? 0 : shown_ + (blank_ ? 1 : 0);
+    }
+    Qt::ItemFlags flags(const QModelIndex& index) const override {
+        if (index.isValid() && index.row() >= shown_) return Qt::NoItemFlags;
+        return QAbstractListModel::flags(index);
     }
     QVariant data(const QModelIndex& index, int role) const override {
         if (!index.isValid() || index.row() >= shown_) return {};
@@ -40,6 +44,13 @@ public:
         flushPosted_ = false;
         const int all = static_cast<int>(lines_.size());
         if (all == shown_) return;
+        if (blank_) {
+            beginResetModel();
+            blank_ = false;
+            shown_ = all;
+            endResetModel();
+            return;
+        }
         beginInsertRows({}, shown_, all - 1);
         shown_ = all;
         endInsertRows();
@@ -48,6 +59,15 @@ public:
         beginResetModel();
         lines_.clear();
         shown_ = 0;
+        blank_ = false;
+        endResetModel();
+    }
+    // An empty list opens one blank line high, not at all: the blank line is a row that
+    // cannot be picked, there only while the list is open.
+    void SetBlankLine(bool on) {
+        if (on == blank_ || (on && shown_ > 0)) return;
+        beginResetModel();
+        blank_ = on;
         endResetModel();
     }
     const std::vector<AnsiString>& Lines() const { return lines_; }
@@ -55,6 +75,7 @@ public:
 private:
     std::vector<AnsiString> lines_;
     int shown_ = 0;
+    bool blank_ = false;
     bool flushPosted_ = false;
 };
 
@@ -124,5 +145,11 @@ void TComboBox::ShowText() {
 
 void TComboBox::showPopup() {
     model_->Flush();
+    model_->SetBlankLine(Count() == 0);
     QComboBox::showPopup();
+}
+
+void TComboBox::hidePopup() {
+    QComboBox::hidePopup();
+    model_->SetBlankLine(false);
 }

@@ -29,6 +29,7 @@ public:
     void SetText(const AnsiString& text);
 
     void showPopup() override;
+    void hidePopup() override;
 
 private:
     void ShowText();

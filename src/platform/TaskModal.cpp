@@ -8,6 +8,7 @@ TaskModalScope::TaskModalScope() : active_(QApplication::activeWindow()) {
     for (QWidget* w : QApplication::topLevelWidgets()) {
         if (w->isWindow() && w->isVisible() && w->isEnabled() && w->windowType() != Qt::ToolTip &&
             w->windowType() != Qt::Popup) {
+            focused_.append(w->focusWidget());
             w->setEnabled(false);
             disabled_.append(w);
         }
@@ -15,8 +16,12 @@ TaskModalScope::TaskModalScope() : active_(QApplication::activeWindow()) {
 }
 
 TaskModalScope::~TaskModalScope() {
-    for (const auto& w : disabled_)
-        if (w) w->setEnabled(true);
+    for (qsizetype i = 0; i < disabled_.size(); ++i) {
+        if (!disabled_[i]) continue;
+        disabled_[i]->setEnabled(true);
+        if (QWidget* f = focused_[i]; f && f->isEnabled() && f->window() == disabled_[i])
+            f->setFocus();
+    }
     if (active_ && active_->isVisible()) {
         active_->raise();
         active_->activateWindow();

@@ -17,6 +17,8 @@ class TaskModalScope {
   private:
     QPointer<QWidget> active_;
     QList<QPointer<QWidget>> disabled_;
+    // Disabling a window takes the focus from its control; the window gets it back.
+    QList<QPointer<QWidget>> focused_;
 };
 
 // Places a standard dialog centred across and one third of the free height down the

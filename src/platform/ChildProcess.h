@@ -6,7 +6,7 @@
 // keeps both windows usable: it is a nested message loop that sleeps until the process
 // ends or another event arrives.
 class ChildProcess {
-  public:
+public:
     ChildProcess();
     ~ChildProcess();
     ChildProcess(const ChildProcess&) = delete;
@@ -21,7 +21,7 @@ class ChildProcess {
     // Releases the process.
     void Release();
 
-  private:
+private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };

@@ -12,9 +12,7 @@ struct ChildProcess::Impl {
 };
 
 ChildProcess::ChildProcess() : impl_(std::make_unique<Impl>()) {}
-ChildProcess::~ChildProcess() {
-    Release();
-}
+ChildProcess::~ChildProcess() { Release(); }
 
 bool ChildProcess::StartOwnerListEditor() {
     // The editor gets the program's own start-up information, so a show request that

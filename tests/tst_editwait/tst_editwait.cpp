@@ -22,12 +22,8 @@ QTemporaryDir& ControlDir() {
     static QTemporaryDir dir;
     return dir;
 }
-QString Control(const QString& name) {
-    return ControlDir().filePath(name);
-}
-QString StandIn() {
-    return Control(u"bin/plaqo-editor"_qs);
-}
+QString Control(const QString& name) { return ControlDir().filePath(name); }
+QString StandIn() { return Control(u"bin/plaqo-editor"_qs); }
 
 // Logs its start, waits until the test releases it, runs the commands of its release in
 // its current directory, logs its end.
@@ -51,18 +47,10 @@ QStringList Log(const QString& name) {
     if (!f.open(QIODevice::ReadOnly)) return {};
     return QString::fromLatin1(f.readAll()).split(u'\n', Qt::SkipEmptyParts);
 }
-QStringList Started() {
-    return Log(u"started"_qs);
-}
-QStringList Ended() {
-    return Log(u"ended"_qs);
-}
-bool HasStarted(int i) {
-    return Started().size() > i;
-}
-QString Pid(int i) {
-    return Started().value(i);
-}
+QStringList Started() { return Log(u"started"_qs); }
+QStringList Ended() { return Log(u"ended"_qs); }
+bool HasStarted(int i) { return Started().size() > i; }
+QString Pid(int i) { return Started().value(i); }
 
 // Lets editor i run `action` and end.
 void Release(int i, const QByteArray& action = {}) {
@@ -72,14 +60,11 @@ void Release(int i, const QByteArray& action = {}) {
     QFile::rename(Control(u"go.tmp"_qs), go);
 }
 void ReleaseAll() {
-    for (int i = 0; i < Started().size(); ++i)
-        Release(i);
+    for (int i = 0; i < Started().size(); ++i) Release(i);
 }
 
 // Gone from the process table: the program has taken its end.
-bool Reaped(int i) {
-    return !QFileInfo::exists(u"/proc/"_qs + Pid(i));
-}
+bool Reaped(int i) { return !QFileInfo::exists(u"/proc/"_qs + Pid(i)); }
 
 void SetPath(const QString& dir) {
     static const QByteArray original = qgetenv("PATH");
@@ -105,7 +90,7 @@ AnsiString StoredName() {
 // condition holds, then acts in a call of its own, so that an act may itself wait. Past a
 // generous deadline it releases every editor, so that a fault ends the test, not hangs it.
 class Steps : public QObject {
-  public:
+public:
     Steps& Then(std::function<bool()> ready, std::function<void()> act) {
         steps_.push_back({std::move(ready), std::move(act)});
         return *this;
@@ -120,7 +105,7 @@ class Steps : public QObject {
     }
     bool AllActed() const { return next_ == steps_.size() && !timedOut_; }
 
-  private:
+private:
     void Tick() {
         if (next_ == steps_.size()) return timer_.stop();
         if (clock_.hasExpired(30000)) {
@@ -141,7 +126,7 @@ class Steps : public QObject {
 
 // Closes every modal box that comes up while it lives, keeping caption and text.
 class BoxWatch {
-  public:
+public:
     BoxWatch() {
         QObject::connect(&timer_, &QTimer::timeout, &timer_, [this] {
             QWidget* w = QApplication::activeModalWidget();
@@ -156,7 +141,7 @@ class BoxWatch {
     }
     QList<std::pair<AnsiString, AnsiString>> seen;
 
-  private:
+private:
     QTimer timer_;
 };
 
@@ -164,7 +149,7 @@ class BoxWatch {
 
 class TestEditWait : public QObject {
     Q_OBJECT
-  private slots:
+private slots:
     void initTestCase();
     void init();
     void cleanup();

@@ -99,6 +99,8 @@ void AppWindow::Restore() {
     }
     for (const auto& f : hiddenByMinimize_)
         if (f) {
+            // Back where it was: the window manager would place a newly mapped window anew.
+            if (f->WindowState() == wsNormal) f->move(f->Left(), f->Top());
             f->show();
             f->raise();
         }

@@ -36,10 +36,13 @@ QMargins TForm::FrameMargins() const {
 }
 
 void TForm::ApplyBounds() {
+    // The resize reports new bounds at once: take the target first.
+    const QRect target = bounds_;
     const QMargins m = FrameMargins();
-    QSize client(bounds_.width() - m.left() - m.right(), bounds_.height() - m.top() - m.bottom());
+    QSize client(target.width() - m.left() - m.right(), target.height() - m.top() - m.bottom());
     resize(client.expandedTo(QSize(0, 0)));
-    if (positionSet_) move(bounds_.topLeft());
+    if (positionSet_) move(target.topLeft());
+    bounds_.moveTopLeft(positionSet_ ? target.topLeft() : bounds_.topLeft());
 }
 
 void TForm::SetBounds(int left, int top, int width, int height) {

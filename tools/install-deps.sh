@@ -13,9 +13,10 @@ pkgs=(
 )
 case "${1:-}" in
 --extra)
-    # Sanitizer runtime, fuzzing, packaging checks and the cross build for Windows.
+    # Sanitizer runtime, fuzzing, packaging checks and the cross build for Windows;
+    # the bare Xft window and the paint watcher of the benchmarks.
     pkgs+=(clang libclang-rt-14-dev appstream desktop-file-utils dpkg-dev groff-base
-           g++-mingw-w64-x86-64 wine64 valgrind)
+           g++-mingw-w64-x86-64 wine64 valgrind libxft-dev libxdamage-dev libxtst-dev)
     ;;
 esac
 

@@ -1,0 +1,969 @@
+// The owner list read at start and the settings record, through the real name plate.
+//
+// A start is once per process (one application object, one show handler), so every
+// scenario runs in a child process of its own: this same executable, started with
+// "--child DIR STEP...". The parent lays out DIR (owner list, store), the child shows the
+// plate, answers every box, does the steps and prints what it saw as key=value lines;
+// the parent checks them and the database.
+
+#include "AppFixture.h"
+#include "Exception.h"
+
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QProcess>
+#include <csignal>
+#include <cstdio>
+#include <grp.h>
+#include <iostream>
+#include <sqlite3.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+using Output = QMap<QByteArray, QByteArray>;
+
+const char* const kValueNames[] = {"Width",  "Height", "Top",    "Left",    "Name", "Font",
+                                   "FColor", "FSize",  "BColor", "Tenmetu", "Memo"};
+const char* const kKeyPath = "Software\\Quillmoor\\Plaqo";
+constexpr uid_t kNobody = 65534;
+constexpr gid_t kNoGroup = 65534;
+
+QByteArray Bytes(const AnsiString& s) { return QByteArray(s.data(), qsizetype(s.size())); }
+QByteArray Num(qint64 v) { return QByteArray::number(v); }
+
+QByteArray Le32(qint32 v) {
+    const auto u = quint32(v);
+    const char b[4] = {char(u & 0xFF), char((u >> 8) & 0xFF), char((u >> 16) & 0xFF),
+                       char(u >> 24)};
+    return QByteArray(b, 4);
+}
+
+// A stored value as the dumps show it: "type:hex of the data".
+QByteArray DInt(qint32 v) { return "4:" + Le32(v).toHex(); }
+QByteArray DStr(QByteArray s) { return "1:" + s.append('\0').toHex(); }
+
+// The record's values with their types and data, as any SQLite client reads them.
+Output DumpStore(const QString& file, bool recover) {
+    Output r;
+    if (!QFileInfo::exists(file)) {
+        r["exists"] = "0";
+        return r;
+    }
+    r["exists"] = "1";
+    sqlite3* db = nullptr;
+    // Only a connection that may write rolls back a save that was cut off.
+    if (sqlite3_open_v2(file.toLocal8Bit().constData(), &db,
+                        recover ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY,
+                        nullptr) == SQLITE_OK) {
+        sqlite3_busy_timeout(db, 10000);
+        QByteArray integrity;
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &st, nullptr) == SQLITE_OK) {
+            while (sqlite3_step(st) == SQLITE_ROW)
+                integrity += (integrity.isEmpty() ? "" : " | ") +
+                             QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+        } else {
+            integrity = sqlite3_errmsg(db);
+        }
+        sqlite3_finalize(st);
+        r["integrity"] = integrity;
+        int n = 0;
+        if (sqlite3_prepare_v2(db, "SELECT name, type, hex(data) FROM vals WHERE key = ?1", -1, &st,
+                               nullptr) == SQLITE_OK) {
+            sqlite3_bind_text(st, 1, kKeyPath, -1, SQLITE_STATIC);
+            while (sqlite3_step(st) == SQLITE_ROW) {
+                const auto* name = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+                const auto* hex = reinterpret_cast<const char*>(sqlite3_column_text(st, 2));
+                r[name] = Num(sqlite3_column_int64(st, 1)) + ':' + QByteArray(hex).toLower();
+                ++n;
+            }
+        }
+        sqlite3_finalize(st);
+        r["count"] = Num(n);
+    } else {
+        r["integrity"] = sqlite3_errmsg(db);
+    }
+    sqlite3_close(db);
+    return r;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------
+// The child: one start of the plate.
+
+namespace child {
+
+QString g_dir;
+
+struct Box {
+    AnsiString text, caption;
+    bool plateVisible;
+};
+std::vector<Box> g_boxes;
+
+void Print(const QByteArray& key, const QByteArray& value) {
+    const QByteArray line = key + '=' + value.toPercentEncoding() + '\n';
+    std::fwrite(line.constData(), 1, std::size_t(line.size()), stdout);
+    std::fflush(stdout);
+}
+
+void Settle() {
+    for (int i = 0; i < 5; ++i) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    }
+}
+
+// Answers every box as the user would, noting what it said and whether the plate was
+// already on the screen.
+void WatchBoxes() {
+    auto* timer = new QTimer(qApp);
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, [] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible()) return;
+        g_boxes.push_back({fixture::BoxText(box), fixture::BoxCaption(box), Form1->isVisible()});
+        box->done(QMessageBox::Ok);
+    });
+    timer->start();
+}
+
+// The bounds the show handler asked for, before the window system placed the window.
+QRect g_asked;
+
+void NoteAskedBounds() {
+    const TNotifyEvent initform = Form1->OnShow;
+    Form1->OnShow = [initform](TObject* sender) {
+        struct Note {
+            ~Note() {
+                g_asked = QRect(Form1->Left(), Form1->Top(), Form1->Width(), Form1->Height());
+            }
+        } note;
+        initform(sender);
+    };
+}
+
+void PrintBoxes(const QByteArray& l, std::size_t from) {
+    Print(l + ".boxes", Num(qint64(g_boxes.size() - from)));
+    for (std::size_t i = from; i < g_boxes.size(); ++i) {
+        const QByteArray k = l + ".box" + Num(qint64(i - from + 1));
+        Print(k, Bytes(g_boxes[i].text));
+        Print(k + "caption", Bytes(g_boxes[i].caption));
+        Print(k + "plate", Num(g_boxes[i].plateVisible));
+    }
+}
+
+void Report(const QByteArray& l) {
+    auto p = [&](const char* k, const QByteArray& v) { Print(l + '.' + k, v); };
+    p("visible", Num(Form1->isVisible()));
+    p("maximized", Num(Form1->isMaximized()));
+    p("width", Num(Form1->Width()));
+    p("height", Num(Form1->Height()));
+    p("top", Num(Form1->Top()));
+    p("left", Num(Form1->Left()));
+    const QRect frame = Form1->frameGeometry();
+    p("framew", Num(frame.width()));
+    p("frameh", Num(frame.height()));
+    p("framey", Num(frame.y()));
+    p("framex", Num(frame.x()));
+    p("offleft", Num(frame.x() < 0));
+    p("name", Bytes(Form1->Label1->Caption()));
+    p("face", Bytes(Form1->Label1->Font.Name()));
+    p("size", Num(Form1->Label1->Font.Size()));
+    p("fontheight", Num(Form1->Label1->Font.Height()));
+    p("fcolor", Num(Form1->Label1->Color()));
+    p("parentcolor", Num(Form1->Label1->ParentColor()));
+    p("bcolor", Num(Form1->Panel1->Color()));
+    if (Form1->isVisible() && Form1->Label1->Visible()) {
+        // What the name area really shows, away from the text at its top left.
+        const QImage img = Form1->Label1->grab().toImage();
+        const QRgb px = img.pixel(img.width() - 2, img.height() - 2);
+        p("labelpixel", Num(qRed(px) | qGreen(px) << 8 | qBlue(px) << 16));
+    }
+    p("tenmetu", Num(TenmetuOn));
+    p("memo", Num(MemoOn));
+    p("memovisible", Num(Form1->Edit1->Visible()));
+    p("combotext", Bytes(Form2->ComboBox1->Text()));
+    p("items", Num(Form2->ComboBox1->Count()));
+    // As the drop-down list shows them.
+    for (int i = 0; i < Form2->ComboBox1->count(); ++i) {
+        AnsiString shown;
+        FromQString(Form2->ComboBox1->itemText(i), shown);
+        Print(l + ".item" + Num(i), Bytes(shown));
+    }
+}
+
+void Dump(const QByteArray& l) {
+    const Output db = DumpStore(g_dir + u"/config/plaqo/registry.db"_qs, false);
+    for (auto it = db.begin(); it != db.end(); ++it) Print(l + ".db." + it.key(), it.value());
+}
+
+// Kills the process while it commits its (n+1)-th transaction: the database file already
+// holds the new page, the journal that undoes it is still there.
+sqlite3_vfs g_killVfs;
+sqlite3_vfs* g_realVfs = nullptr;
+int g_commitsLeft = 0;
+
+int DeleteOrDie(sqlite3_vfs*, const char* name, int syncDir) {
+    if (QByteArray(name).endsWith("-journal") && g_commitsLeft-- == 0) {
+        std::fflush(stdout);
+        kill(getpid(), SIGKILL);
+    }
+    return g_realVfs->xDelete(g_realVfs, name, syncDir);
+}
+
+void KillAtCommit(int n) {
+    g_realVfs = sqlite3_vfs_find(nullptr);
+    g_killVfs = *g_realVfs;
+    g_killVfs.zName = "kill-at-commit";
+    g_killVfs.xDelete = DeleteOrDie;
+    g_commitsLeft = n;
+    sqlite3_vfs_register(&g_killVfs, 1);
+}
+
+// A tiny file system of its own for the store where mounting is allowed; else a limit on
+// the size of any file the process writes, which fails a write the same way.
+bool FillUpDisk(const QByteArray& dir) {
+    if (unshare(CLONE_NEWNS) == 0 &&
+        mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+        mount("tmpfs", dir.constData(), "tmpfs", 0, "size=64k,mode=0700") == 0) {
+        Print("fulldisk", "a 64 KiB tmpfs");
+        return true;
+    }
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit lim{64 * 1024, 64 * 1024};
+    if (setrlimit(RLIMIT_FSIZE, &lim) != 0) return false;
+    Print("fulldisk", "no mount allowed: a 64 KiB file size limit");
+    return true;
+}
+
+int Main(int argc, char** argv) {
+    g_dir = QString::fromLocal8Bit(argv[2]);
+    QStringList steps;
+    for (int i = 3; i < argc; ++i) steps << QString::fromLocal8Bit(argv[i]);
+    const QByteArray config = (g_dir + u"/config"_qs).toLocal8Bit();
+    if (chdir(argv[2]) != 0) return 2;
+    qputenv("XDG_CONFIG_HOME", config);
+    qputenv("HOME", argv[2]);
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+
+    // Set-up that must come before the application object.
+    for (const QString& s : steps) {
+        if (s == u"nobody"_qs && geteuid() == 0) {
+            // Root reads and writes whatever the file modes say: only an ordinary user
+            // meets a read-only store or an unreadable list.
+            if (setgroups(0, nullptr) != 0 || setgid(kNoGroup) != 0 || setuid(kNobody) != 0) {
+                Print("skip", "cannot become an unprivileged user, so file modes bind nothing");
+                return 0;
+            }
+        } else if (s == u"fulldisk"_qs) {
+            if (!FillUpDisk(config)) {
+                Print("skip", "no way to run out of space here");
+                return 0;
+            }
+        } else if (s.startsWith(u"killat="_qs)) {
+            KillAtCommit(s.mid(7).toInt());
+        }
+    }
+
+    int qargc = 1;
+    TApplication app(qargc, argv);
+    WatchBoxes();
+    fixture::CreateForms();
+    NoteAskedBounds();
+
+    for (const QString& s : steps) {
+        const qsizetype cut = s.indexOf(QRegularExpression(u"[:=]"_qs));
+        const QString verb = cut < 0 ? s : s.left(cut);
+        const QByteArray arg = cut < 0 ? QByteArray() : s.mid(cut + 1).toLocal8Bit();
+        const QList<QByteArray> nums = arg.split(',');
+        auto n = [&](int i) { return nums.value(i).toInt(); };
+        const AnsiString bytes = QByteArray::fromPercentEncoding(arg).toStdString();
+        if (verb == u"show"_qs || verb == u"showmax"_qs) {
+            const std::size_t from = g_boxes.size();
+            Application->ShowMainForm(verb == u"show"_qs ? SW_SHOWNORMAL : SW_SHOWMAXIMIZED);
+            Settle();
+            PrintBoxes(arg, from);
+            Print(arg + ".asked.width", Num(g_asked.width()));
+            Print(arg + ".asked.height", Num(g_asked.height()));
+            Print(arg + ".asked.top", Num(g_asked.top()));
+            Print(arg + ".asked.left", Num(g_asked.left()));
+            Report(arg);
+        } else if (verb == u"report"_qs) {
+            Report(arg);
+        } else if (verb == u"close"_qs) {
+            Report(arg);
+            const std::size_t from = g_boxes.size();
+            Form1->Close();
+            Settle();
+            PrintBoxes(arg, from);
+            Print(arg + ".closed", Num(Application->Terminated()));
+            Print(arg + ".open", Num(Form1->isVisible()));
+            Dump(arg);
+        } else if (verb == u"blink"_qs) {
+            // Waits for the blink timer's next change of the name, if any comes.
+            const bool was = Form1->Label1->Visible();
+            QDeadlineTimer limit(5000);
+            while (Form1->Label1->Visible() == was && !limit.hasExpired())
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+            Print(arg + ".blinked", Num(Form1->Label1->Visible() != was));
+        } else if (verb == u"wait"_qs) {
+            // The parent does its part, then answers with a line.
+            Print("waiting", "1");
+            std::string line;
+            std::getline(std::cin, line);
+        } else if (verb == u"drag"_qs) {
+            // The user moves and resizes the window: the window system sets the client
+            // rectangle and reports it.
+            Form1->setGeometry(n(0), n(1), n(2), n(3));
+            Settle();
+        } else if (verb == u"name"_qs) {
+            Form1->Label1->SetCaption(bytes);
+        } else if (verb == u"bigname"_qs) {
+            Form1->Label1->SetCaption(AnsiString(std::size_t(n(0)), 'N'));
+        } else if (verb == u"face"_qs) {
+            Form1->Label1->Font.SetName(bytes);
+        } else if (verb == u"size"_qs) {
+            Form1->Label1->Font.SetSize(n(0));
+        } else if (verb == u"fcolor"_qs) {
+            Form1->Label1->SetColor(n(0));
+        } else if (verb == u"bcolor"_qs) {
+            Form1->Panel1->SetColor(n(0));
+        } else if (verb == u"tenmetu"_qs) {
+            TenmetuOn = n(0) != 0;
+        } else if (verb == u"memo"_qs) {
+            MemoOn = n(0) != 0;
+            Form1->Edit1->SetVisible(MemoOn);
+        }
+    }
+    return 0;
+}
+
+} // namespace child
+
+// ---------------------------------------------------------------------------------------
+// The parent.
+
+namespace {
+
+struct Value {
+    QByteArray name;
+    int type = 0;
+    QByteArray data;
+};
+using Record = QList<Value>;
+using Expect = QMap<QByteArray, QByteArray>;
+
+Value Int(const char* name, qint32 v) { return {name, 4, Le32(v)}; }
+Value Str(const char* name, QByteArray s) { return {name, 1, s.append('\0')}; }
+Value Raw(const char* name, int type, const QByteArray& data) { return {name, type, data}; }
+
+// A record the plate shows differently from the layout in every value.
+Record StoredRecord() {
+    return {Int("Width", 420),
+            Int("Height", 160),
+            Int("Top", 70),
+            Int("Left", 90),
+            Str("Name", Bytes("佐藤"_sj)),
+            Str("Font", Bytes("ＭＳ ゴシック"_sj)),
+            Int("FColor", clBtnFace),
+            Int("FSize", 20),
+            Int("BColor", clBtnFace),
+            Int("Tenmetu", 0),
+            Int("Memo", 1)};
+}
+
+Record With(Record r, const Value& v) {
+    for (Value& old : r)
+        if (old.name == v.name) {
+            old = v;
+            return r;
+        }
+    r.append(v);
+    return r;
+}
+
+Record Without(Record r, const char* name) {
+    r.removeIf([&](const Value& v) { return v.name == name; });
+    return r;
+}
+
+QByteArray Dumped(const Value& v) { return Num(v.type) + ':' + v.data.toHex(); }
+
+QByteArray ReadFailure(const char* v) {
+    return Bytes(AnsiString("'") + v + "' の取得に失敗しました."_sj);
+}
+QByteArray TypeFailure(const char* v) {
+    return Bytes(AnsiString("'") + v + "' のﾃﾞｰﾀ型が不正です."_sj);
+}
+QByteArray WriteFailure(const char* v) {
+    return Bytes(AnsiString("'") + v + "' の設定に失敗しました."_sj);
+}
+
+const QByteArray kFirstName = Bytes("山田 太郎"_sj);
+const QByteArray kList = kFirstName + "\r\nB\r\n";
+
+// The plate as its layout has it, seen at the report labelled l.
+Expect Layout(const QByteArray& l) {
+    return {{l + ".width", "365"},
+            {l + ".height", "132"},
+            {l + ".face", Bytes("ＭＳ Ｐゴシック"_sj)},
+            {l + ".size", "48"},
+            {l + ".fontheight", "-64"},
+            {l + ".fcolor", Num(clBtnFace)},
+            {l + ".bcolor", Num(clBtnFace)},
+            {l + ".parentcolor", "1"},
+            {l + ".tenmetu", "0"},
+            {l + ".memo", "0"}};
+}
+
+Expect Without(Expect e, const QByteArray& key) {
+    e.remove(key);
+    return e;
+}
+
+Expect operator+(Expect a, const Expect& b) {
+    a.insert(b);
+    return a;
+}
+
+// Every value of the record changed from StoredRecord, the bounds by the window system.
+QStringList ChangeEverything() {
+    return {u"drag=130,90,480,190"_qs,
+            u"name="_qs + QString::fromLatin1(Bytes("鈴木"_sj).toPercentEncoding()),
+            u"face=IPAGothic"_qs,
+            u"size=36"_qs,
+            u"fcolor="_qs + QString::number(clYellow),
+            u"bcolor="_qs + QString::number(clNavy),
+            u"tenmetu=1"_qs,
+            u"memo=0"_qs};
+}
+
+// The record that a save of the plate as reported at l writes, value by value.
+QList<QByteArray> RecordOf(const Output& out, const QByteArray& l) {
+    auto i = [&](const char* k) { return DInt(out.value(l + '.' + k).toInt()); };
+    return {i("width"),
+            i("height"),
+            i("top"),
+            i("left"),
+            DStr(out.value(l + ".name")),
+            DStr(out.value(l + ".face")),
+            i("fcolor"),
+            i("size"),
+            i("bcolor"),
+            i("tenmetu"),
+            i("memo")};
+}
+
+enum ListKind { ListFile, ListMissing, ListDirectory, ListUnreadable };
+enum StoreKind { NoStore, Stored, ReadOnlyFile, ReadOnlyDir, Damaged };
+
+QString StoreDir(const QTemporaryDir& d) { return d.filePath(u"config/plaqo"_qs); }
+QString StoreFile(const QTemporaryDir& d) { return d.filePath(u"config/plaqo/registry.db"_qs); }
+
+// The store laid out as the program writes it, holding the record's values as given.
+void CreateStore(const QString& file, const Record& record) {
+    QDir().mkpath(QFileInfo(file).path());
+    sqlite3* db = nullptr;
+    QCOMPARE(sqlite3_open(file.toLocal8Bit().constData(), &db), SQLITE_OK);
+    const char* schema = "CREATE TABLE keys (path TEXT PRIMARY KEY COLLATE NOCASE) WITHOUT ROWID;"
+                         "CREATE TABLE vals (key  TEXT NOT NULL COLLATE NOCASE,"
+                         "                   name TEXT NOT NULL COLLATE NOCASE,"
+                         "                   type INTEGER NOT NULL,"
+                         "                   data BLOB NOT NULL,"
+                         "                   PRIMARY KEY (key, name)) WITHOUT ROWID;"
+                         "INSERT INTO keys VALUES ('Software'), ('Software\\Quillmoor'),"
+                         "                        ('Software\\Quillmoor\\Plaqo');";
+    QCOMPARE(sqlite3_exec(db, schema, nullptr, nullptr, nullptr), SQLITE_OK);
+    for (const Value& v : record) {
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(db, "INSERT INTO vals VALUES (?1, ?2, ?3, ?4)", -1, &st, nullptr);
+        sqlite3_bind_text(st, 1, kKeyPath, -1, SQLITE_STATIC);
+        sqlite3_bind_text(st, 2, v.name.constData(), int(v.name.size()), SQLITE_STATIC);
+        sqlite3_bind_int(st, 3, v.type);
+        sqlite3_bind_blob(st, 4, v.data.constData(), int(v.data.size()), SQLITE_STATIC);
+        QCOMPARE(sqlite3_step(st), SQLITE_DONE);
+        sqlite3_finalize(st);
+    }
+    sqlite3_close(db);
+}
+
+bool GiveToNobody(const QString& root) {
+    bool ok = lchown(root.toLocal8Bit().constData(), kNobody, kNoGroup) == 0;
+    QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        ok = lchown(it.next().toLocal8Bit().constData(), kNobody, kNoGroup) == 0 && ok;
+    return ok;
+}
+
+QByteArray FileBytes(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
+}
+
+// Runs one start of the plate; whenWaiting runs when the child says it waits, and the
+// child then goes on.
+Output RunChild(const QString& dir, const QStringList& steps,
+                const std::function<void()>& whenWaiting = {}) {
+    QProcess p;
+    p.setProgram(QCoreApplication::applicationFilePath());
+    p.setArguments(QStringList{u"--child"_qs, dir} + steps);
+    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    p.start();
+    QByteArray all;
+    bool answered = false;
+    QDeadlineTimer limit(120000); // only against a hung child
+    while (!p.waitForFinished(100) && p.state() != QProcess::NotRunning) {
+        all += p.readAllStandardOutput();
+        if (!answered && all.contains("\nwaiting=1\n")) {
+            answered = true;
+            if (whenWaiting) whenWaiting();
+            p.write("\n");
+            p.waitForBytesWritten();
+        }
+        if (limit.hasExpired()) {
+            p.kill();
+            p.waitForFinished();
+            break;
+        }
+    }
+    all += p.readAllStandardOutput();
+    Output out;
+    for (const QByteArray& line : all.split('\n')) {
+        const qsizetype eq = line.indexOf('=');
+        if (eq > 0) out[line.left(eq)] = QByteArray::fromPercentEncoding(line.mid(eq + 1));
+    }
+    out["exit.status"] = p.exitStatus() == QProcess::NormalExit ? "normal" : "killed";
+    out["exit.code"] = Num(p.exitCode());
+    out["exit.hung"] = Num(limit.hasExpired());
+    return out;
+}
+
+void CheckWanted(const Output& out, const Expect& want) {
+    for (auto it = want.begin(); it != want.end(); ++it)
+        QCOMPARE(it.key() + '=' + out.value(it.key(), "<absent>").toPercentEncoding(),
+                 it.key() + '=' + it.value().toPercentEncoding());
+}
+
+// Whatever is shown, the bounds are the outer rectangle the window system reports.
+void CheckBoundsAreFrame(const Output& out) {
+    for (auto it = out.begin(); it != out.end(); ++it) {
+        if (!it.key().endsWith(".visible") || it.value() != "1") continue;
+        const QByteArray l = it.key().chopped(8);
+        for (auto [b, f] : {std::pair{".width", ".framew"},
+                            {".height", ".frameh"},
+                            {".top", ".framey"},
+                            {".left", ".framex"}})
+            QCOMPARE(l + b + '=' + out.value(l + b), l + b + '=' + out.value(l + f));
+    }
+}
+
+// Every close wrote the plate as it was at that moment: all eleven values when it
+// closed, and the values before the one named in its box when it failed.
+void CheckSaves(const Output& out) {
+    for (auto it = out.begin(); it != out.end(); ++it) {
+        if (!it.key().endsWith(".closed")) continue;
+        const QByteArray l = it.key().chopped(7);
+        const bool closed = it.value() == "1";
+        int written = 11;
+        if (closed) {
+            QCOMPARE(l + ".boxes=" + out.value(l + ".boxes"), l + ".boxes=0");
+        } else {
+            QCOMPARE(l + ".boxes=" + out.value(l + ".boxes"), l + ".boxes=1");
+            QCOMPARE(l + ".open=" + out.value(l + ".open"), l + ".open=1");
+            written = -1;
+            for (int i = 0; i < 11; ++i)
+                if (out.value(l + ".box1") == WriteFailure(kValueNames[i])) written = i;
+            QVERIFY2(written >= 0, (l + ": not a write failure").constData());
+        }
+        if (written > 0) QCOMPARE(out.value(l + ".db.integrity"), QByteArray("ok"));
+        const QList<QByteArray> record = RecordOf(out, l);
+        for (int i = 0; i < written; ++i) {
+            const QByteArray k = l + ".db." + kValueNames[i];
+            QCOMPARE(k + '=' + out.value(k), k + '=' + record[i]);
+        }
+    }
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Record)
+
+class TestStorage : public QObject {
+    Q_OBJECT
+private slots:
+    void startup_data();
+    void startup();
+    void saveThenRestore_data();
+    void saveThenRestore();
+    void busyStoreIsWaitedForThenWritten();
+    void killedMidSaveKeepsEarlierValues_data();
+    void killedMidSaveKeepsEarlierValues();
+};
+
+void TestStorage::startup_data() {
+    QTest::addColumn<int>("listKind");
+    QTest::addColumn<QByteArray>("list");
+    QTest::addColumn<int>("storeKind");
+    QTest::addColumn<Record>("record");
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<Expect>("want");
+
+    const QStringList showClose{u"show:s"_qs, u"close:c"_qs};
+    const Record stored = StoredRecord();
+    const Expect restored{{"s.boxes", "0"},
+                          {"s.width", "420"},
+                          {"s.height", "160"},
+                          {"s.top", "70"},
+                          {"s.left", "90"},
+                          {"s.name", Bytes("佐藤"_sj)},
+                          {"s.face", Bytes("ＭＳ ゴシック"_sj)},
+                          {"s.size", "20"},
+                          {"s.memo", "1"},
+                          {"s.memovisible", "1"},
+                          {"s.combotext", kFirstName}};
+    auto row = [](const char* name, int listKind, const QByteArray& list, int storeKind,
+                  const Record& record, const QStringList& steps, const Expect& want) {
+        QTest::newRow(name) << listKind << list << storeKind << record << steps << want;
+    };
+
+    row("first run", ListFile, kList, NoStore, {}, showClose,
+        Layout("s") + Expect{{"s.boxes", "0"},
+                             {"s.visible", "1"},
+                             {"s.name", kFirstName},
+                             {"s.combotext", kFirstName},
+                             {"s.memovisible", "0"},
+                             {"c.closed", "1"},
+                             {"c.db.count", "11"},
+                             {"c.db.Width", "4:6d010000"},
+                             {"c.db.Height", "4:84000000"},
+                             {"c.db.Name", DStr(kFirstName)},
+                             {"c.db.Font", "1:826c827220826f835383568362834e00"},
+                             {"c.db.FColor", "4:0f000080"},
+                             {"c.db.FSize", "4:30000000"},
+                             {"c.db.BColor", "4:0f000080"},
+                             {"c.db.Tenmetu", "4:00000000"},
+                             {"c.db.Memo", "4:00000000"}});
+    row("whole record restored", ListFile, kList, Stored, stored, showClose,
+        restored + Expect{{"c.closed", "1"}});
+    row("Height missing", ListFile, kList, Stored, Without(stored, "Height"), showClose,
+        Layout("s") + Expect{{"s.boxes", "1"},
+                             {"s.box1", ReadFailure("Height")},
+                             {"s.box1plate", "0"},
+                             {"s.visible", "1"},
+                             {"s.width", "420"},
+                             {"s.name", kFirstName},
+                             {"s.memovisible", "1"}});
+    row("Width a string of 3 bytes", ListFile, kList, Stored,
+        With(stored, Raw("Width", 1, QByteArray("abc\0", 4))), showClose,
+        Layout("s") + Expect{{"s.box1", TypeFailure("Width")}, {"s.memovisible", "1"}});
+    row("Width a string of 4 bytes", ListFile, kList, Stored,
+        With(stored, Raw("Width", 1, QByteArray("abcd\0", 5))), showClose,
+        Layout("s") + Expect{{"s.box1", ReadFailure("Width")}, {"s.memovisible", "1"}});
+    row("Name absent", ListFile, kList, Stored, Without(stored, "Name"), showClose,
+        restored + Expect{{"s.name", ""}, {"c.closed", "1"}, {"c.db.Name", "1:00"}});
+    row("Name an integer", ListFile, kList, Stored, With(stored, Int("Name", 5)), showClose,
+        Expect{{"s.box1", TypeFailure("Name")},
+               {"s.width", "420"},
+               {"s.left", "90"},
+               {"s.name", kFirstName},
+               {"s.memo", "0"},
+               {"s.memovisible", "1"}});
+    row("Font absent", ListFile, kList, Stored, Without(stored, "Font"), showClose,
+        restored + Expect{{"s.face", Bytes("ＭＳ Ｐゴシック"_sj)}});
+    row("Font empty", ListFile, kList, Stored, With(stored, Str("Font", "")), showClose,
+        restored + Expect{{"s.face", Bytes("ＭＳ Ｐゴシック"_sj)}});
+    row("Font of 40 bytes", ListFile, kList, Stored,
+        With(stored, Str("Font", "ABCDEFGHIJabcdefghijKLMNOPQRSTklmnopqrst")), showClose,
+        restored + Expect{{"s.face", "ABCDEFGHIJabcdefghijKLMNOPQRSTk"},
+                          {"c.db.Font", DStr("ABCDEFGHIJabcdefghijKLMNOPQRSTk")}});
+    row("Name with a NUL inside", ListFile, kList, Stored,
+        With(stored, Raw("Name", 1, QByteArray("AB\0CD\0", 6))), showClose,
+        restored + Expect{{"s.name", "AB"}, {"c.db.Name", DStr("AB")}});
+    row("Tenmetu 2", ListFile, kList, Stored, With(stored, Int("Tenmetu", 2)),
+        {u"show:s"_qs, u"blink:b"_qs, u"close:c"_qs},
+        restored + Expect{{"s.tenmetu", "1"},
+                          {"b.blinked", "1"},
+                          {"c.closed", "1"},
+                          {"c.db.Tenmetu", "4:01000000"}});
+    const QStringList recolour{u"show:s"_qs, u"bcolor="_qs + QString::number(clLime),
+                               u"report:r"_qs, u"close:c"_qs};
+    row("FColor red, BColor blue", ListFile, kList, Stored,
+        With(With(stored, Int("FColor", clRed)), Int("BColor", clBlue)), recolour,
+        Expect{{"s.fcolor", Num(clRed)},
+               {"s.parentcolor", "0"},
+               {"s.bcolor", Num(clBlue)},
+               {"s.labelpixel", Num(clRed)},
+               {"r.fcolor", Num(clRed)},
+               {"r.bcolor", Num(clLime)},
+               {"r.labelpixel", Num(clRed)},
+               {"c.closed", "1"}});
+    row("FColor clBtnFace, BColor red", ListFile, kList, Stored, With(stored, Int("BColor", clRed)),
+        recolour,
+        Expect{{"s.fcolor", Num(clRed)},
+               {"s.parentcolor", "1"},
+               {"s.bcolor", Num(clRed)},
+               {"s.labelpixel", Num(clRed)},
+               {"r.fcolor", Num(clLime)},
+               {"r.labelpixel", Num(clLime)},
+               {"c.closed", "1"}});
+    row("only the four bounds", ListFile, kList, Stored,
+        {Int("Width", 420), Int("Height", 160), Int("Top", 70), Int("Left", 90)}, showClose,
+        Expect{{"s.box1", ReadFailure("FColor")},
+               {"s.width", "420"},
+               {"s.height", "160"},
+               {"s.top", "70"},
+               {"s.left", "90"},
+               {"s.name", ""},
+               {"s.face", Bytes("ＭＳ Ｐゴシック"_sj)},
+               {"s.parentcolor", "1"},
+               {"s.memovisible", "1"}});
+    row("Left -500", ListFile, kList, Stored, With(stored, Int("Left", -500)), showClose,
+        Without(restored, "s.left") +
+            Expect{{"s.asked.left", "-500"}, {"s.asked.width", "420"}, {"s.offleft", "1"}});
+
+    const Expect noList =
+        Layout("s") + Expect{{"s.boxes", "1"},         {"s.box1caption", Bytes("名乗板 Ver1.0"_sj)},
+                             {"s.box1plate", "0"},     {"s.visible", "1"},
+                             {"s.name", "Name"},       {"s.combotext", "Anyone"},
+                             {"s.items", "0"},         {"s.memovisible", "1"},
+                             {"c.closed", "1"},        {"c.db.Name", DStr("Name")},
+                             {"c.db.Width", DInt(365)}};
+    row("list missing", ListMissing, {}, Stored, stored, showClose,
+        noList + Expect{{"s.box1", Bytes("ﾌｧｲﾙが見つかりません."_sj)}});
+    row("list is a directory", ListDirectory, {}, Stored, stored, showClose,
+        noList + Expect{{"s.box1", Bytes("ﾌｧｲﾙへのｱｸｾｽが拒否されました."_sj)}});
+    row("list unreadable", ListUnreadable, kList, Stored, stored, showClose,
+        noList + Expect{{"s.box1", Bytes("ﾌｧｲﾙへのｱｸｾｽが拒否されました."_sj)}});
+    row("list empty", ListFile, "", NoStore, {}, showClose,
+        Expect{{"s.boxes", "0"},
+               {"s.name", ""},
+               {"s.combotext", ""},
+               {"s.items", "1"},
+               {"s.item0", ""},
+               {"c.db.Name", "1:00"}});
+    row("list with a NUL inside a line", ListFile, QByteArray("AB\0CD\r\nEF\r\n", 11), NoStore, {},
+        showClose,
+        Expect{{"s.boxes", "0"},
+               {"s.name", "AB"},
+               {"s.combotext", "AB"},
+               {"s.items", "2"},
+               {"s.item0", "AB"},
+               {"s.item1", "EF"},
+               {"c.db.Name", DStr("AB")}});
+    row("list order with duplicates", ListFile, "B\r\nA\r\nB\r\n", NoStore, {}, showClose,
+        Expect{{"s.name", "B"},
+               {"s.items", "3"},
+               {"s.item0", "B"},
+               {"s.item1", "A"},
+               {"s.item2", "B"}});
+
+    // A store that may be read but not written: the save fails at the first value every
+    // time and stores nothing, though the plate was moved.
+    const QStringList closeTwice{u"show:s"_qs, u"drag=20,30,300,110"_qs, u"close:c1"_qs,
+                                 u"close:c2"_qs};
+    const Expect refused = restored + Expect{{"c1.box1", WriteFailure("Width")},
+                                             {"c1.closed", "0"},
+                                             {"c2.box1", WriteFailure("Width")},
+                                             {"c2.closed", "0"},
+                                             {"c2.open", "1"},
+                                             {"c2.db.Width", DInt(420)},
+                                             {"c2.db.Left", DInt(90)}};
+    row("store file read-only", ListFile, kList, ReadOnlyFile, stored, closeTwice, refused);
+    row("store directory read-only", ListFile, kList, ReadOnlyDir, stored, closeTwice, refused);
+    row("store damaged", ListFile, kList, Damaged, {}, closeTwice,
+        Layout("s") + Expect{{"s.boxes", "0"},
+                             {"s.memovisible", "0"},
+                             {"c1.box1", WriteFailure("Width")},
+                             {"c1.closed", "0"},
+                             {"c2.box1", WriteFailure("Width")}});
+    // The first save runs out of space at the name; the next one, with a short name and
+    // the plate moved, starts again from the width and completes.
+    row("disk full", ListFile, kList, NoStore, {},
+        {u"fulldisk"_qs, u"show:s"_qs, u"bigname=200000"_qs, u"close:c1"_qs,
+         u"drag=40,50,400,140"_qs, u"name=Short"_qs, u"close:c2"_qs},
+        Expect{{"c1.box1", WriteFailure("Name")},
+               {"c1.closed", "0"},
+               {"c1.db.Name", "<absent>"},
+               {"c2.closed", "1"},
+               {"c2.db.Name", DStr("Short")}});
+}
+
+void TestStorage::startup() {
+    QFETCH(int, listKind);
+    QFETCH(QByteArray, list);
+    QFETCH(int, storeKind);
+    QFETCH(Record, record);
+    QFETCH(QStringList, steps);
+    QFETCH(Expect, want);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QDir().mkpath(dir.filePath(u"config"_qs));
+    const QString listPath = dir.filePath(u"plaqo.lst"_qs);
+    if (listKind == ListDirectory) {
+        QVERIFY(QDir().mkdir(listPath));
+    } else if (listKind != ListMissing) {
+        QFile f(listPath);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(list);
+        f.close();
+        if (listKind == ListUnreadable) QVERIFY(chmod(listPath.toLocal8Bit().constData(), 0) == 0);
+    }
+    if (storeKind == Damaged) {
+        QDir().mkpath(StoreDir(dir));
+        QFile f(StoreFile(dir));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        for (int i = 0; i < 256; ++i) f.write("this is not an SQLite database\n");
+    } else if (storeKind != NoStore) {
+        CreateStore(StoreFile(dir), record);
+        if (QTest::currentTestFailed()) return;
+    }
+    const QByteArray storeFile = StoreFile(dir).toLocal8Bit();
+    const QByteArray storeDir = StoreDir(dir).toLocal8Bit();
+    if (storeKind == ReadOnlyFile) chmod(storeFile.constData(), 0444);
+    if (storeKind == ReadOnlyDir) chmod(storeDir.constData(), 0500);
+    const bool asUser =
+        listKind == ListUnreadable || storeKind == ReadOnlyFile || storeKind == ReadOnlyDir;
+    if (asUser) {
+        if (geteuid() == 0) QVERIFY(GiveToNobody(dir.path()));
+        steps.prepend(u"nobody"_qs);
+    }
+    const bool storeMustStay =
+        storeKind == ReadOnlyFile || storeKind == ReadOnlyDir || storeKind == Damaged;
+    const QByteArray before = FileBytes(StoreFile(dir));
+
+    const Output out = RunChild(dir.path(), steps);
+    chmod(storeDir.constData(), 0700); // so that the directory can be removed
+
+    if (out.contains("skip")) QSKIP(out.value("skip").constData());
+    QCOMPARE(out.value("exit.hung"), QByteArray("0"));
+    QCOMPARE(out.value("exit.status"), QByteArray("normal"));
+    QCOMPARE(out.value("exit.code"), QByteArray("0"));
+    CheckWanted(out, want);
+    if (QTest::currentTestFailed()) return;
+    CheckBoundsAreFrame(out);
+    if (QTest::currentTestFailed()) return;
+    CheckSaves(out);
+    if (storeMustStay) QVERIFY(FileBytes(StoreFile(dir)) == before);
+}
+
+void TestStorage::saveThenRestore_data() {
+    QTest::addColumn<QStringList>("steps");
+    QTest::newRow("every value changed")
+        << QStringList{u"show:a"_qs} + ChangeEverything() + QStringList{u"close:c"_qs};
+    QTest::newRow("closed maximised") << QStringList{u"showmax:a"_qs, u"close:c"_qs};
+}
+
+void TestStorage::saveThenRestore() {
+    QFETCH(QStringList, steps);
+    QTemporaryDir dir;
+    QDir().mkpath(dir.filePath(u"config"_qs));
+    QFile list(dir.filePath(u"plaqo.lst"_qs));
+    QVERIFY(list.open(QIODevice::WriteOnly));
+    list.write(kList);
+    list.close();
+
+    const Output first = RunChild(dir.path(), steps);
+    QCOMPARE(first.value("c.closed"), QByteArray("1"));
+    CheckBoundsAreFrame(first);
+    if (QTest::currentTestFailed()) return;
+    CheckSaves(first);
+    if (QTest::currentTestFailed()) return;
+    if (first.value("a.maximized") == "1") {
+        // The maximised rectangle is what the window system reports, and what is stored.
+        QCOMPARE(first.value("c.maximized"), QByteArray("1"));
+        QVERIFY(first.value("c.width").toInt() > 365);
+    }
+
+    const Output second = RunChild(dir.path(), {u"show:b"_qs});
+    QCOMPARE(second.value("b.boxes"), QByteArray("0"));
+    QCOMPARE(second.value("b.maximized"), QByteArray("0"));
+    CheckBoundsAreFrame(second);
+    if (QTest::currentTestFailed()) return;
+    for (const char* k : {"width", "height", "top", "left", "name", "face", "size", "fcolor",
+                          "parentcolor", "bcolor", "tenmetu", "memo", "memovisible"})
+        QCOMPARE(QByteArray(k) + '=' + second.value(QByteArray("b.") + k),
+                 QByteArray(k) + '=' + first.value(QByteArray("c.") + k));
+}
+
+void TestStorage::busyStoreIsWaitedForThenWritten() {
+    QTemporaryDir dir;
+    QFile list(dir.filePath(u"plaqo.lst"_qs));
+    QVERIFY(list.open(QIODevice::WriteOnly));
+    list.write(kList);
+    list.close();
+    CreateStore(StoreFile(dir), StoredRecord());
+
+    // Another copy of the program in the middle of its own save.
+    sqlite3* other = nullptr;
+    QCOMPARE(sqlite3_open(StoreFile(dir).toLocal8Bit().constData(), &other), SQLITE_OK);
+    QCOMPARE(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    bool released = false;
+    const Output out = RunChild(
+        dir.path(),
+        {u"show:s"_qs, u"drag=20,30,300,110"_qs, u"close:c1"_qs, u"wait"_qs, u"close:c2"_qs},
+        [&] { released = sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK; });
+    sqlite3_close(other);
+
+    QVERIFY(released);
+    QCOMPARE(out.value("exit.code"), QByteArray("0"));
+    // The other copy does not hold up the restore.
+    QCOMPARE(out.value("s.boxes"), QByteArray("0"));
+    QCOMPARE(out.value("s.width"), QByteArray("420"));
+    QCOMPARE(out.value("c1.box1"), WriteFailure("Width"));
+    QCOMPARE(out.value("c1.closed"), QByteArray("0"));
+    QCOMPARE(out.value("c1.db.Width"), DInt(420));
+    QCOMPARE(out.value("c2.closed"), QByteArray("1"));
+    CheckSaves(out);
+}
+
+void TestStorage::killedMidSaveKeepsEarlierValues_data() {
+    QTest::addColumn<int>("committed");
+    QTest::newRow("inside Width") << 0;
+    QTest::newRow("inside Name") << 4;
+    QTest::newRow("inside Memo") << 10;
+}
+
+void TestStorage::killedMidSaveKeepsEarlierValues() {
+    QFETCH(int, committed);
+    QTemporaryDir dir;
+    QFile list(dir.filePath(u"plaqo.lst"_qs));
+    QVERIFY(list.open(QIODevice::WriteOnly));
+    list.write(kList);
+    list.close();
+    const Record old = StoredRecord();
+    CreateStore(StoreFile(dir), old);
+
+    const Output out =
+        RunChild(dir.path(), QStringList{u"killat="_qs + QString::number(committed), u"show:s"_qs} +
+                                 ChangeEverything() + QStringList{u"close:c"_qs});
+    QCOMPARE(out.value("exit.status"), QByteArray("killed"));
+    QVERIFY(!out.contains("c.closed"));
+    // Cut off in the middle of a commit: the journal that undoes it is left behind.
+    QVERIFY(QFileInfo::exists(StoreFile(dir) + u"-journal"_qs));
+
+    const Output db = DumpStore(StoreFile(dir), true);
+    QCOMPARE(db.value("integrity"), QByteArray("ok"));
+    const QList<QByteArray> saved = RecordOf(out, "c");
+    for (int i = 0; i < 11; ++i) {
+        const QByteArray k = kValueNames[i];
+        QVERIFY2(saved[i] != Dumped(old[i]), k.constData()); // the save changes every value
+        QCOMPARE(k + '=' + db.value(k), k + '=' + (i < committed ? saved[i] : Dumped(old[i])));
+    }
+}
+
+int main(int argc, char** argv) {
+    if (argc >= 3 && qstrcmp(argv[1], "--child") == 0) return child::Main(argc, argv);
+    QCoreApplication app(argc, argv);
+    TestStorage t;
+    return QTest::qExec(&t, argc, argv);
+}
+
+#include "tst_storage.moc"

@@ -246,10 +246,15 @@ row() {
 
 # kB to MB.
 for f in "$work"/res/*.hwm; do awk '{ printf "%.1f\n", $1 / 1024 }' "$f" >"$f.mb"; done
-# The processor time of the drop-down alone: the runs' totals at its drawing less those
-# at the dialog's.
-for f in "$work"/res/*.cpu.popup; do
-    paste "$f" "${f%.popup}.About" | awk '{ printf "%.2f\n", $1 - $2 }' >"$f.step"
+# The processor time of the dialog and of the drop-down alone: the runs' totals at each
+# drawing less those at the one before.
+step() { paste "$1" "$2" | awk '{ printf "%.2f\n", $1 - $2 }' >"$3"; }
+for n in 10000 100000 1000000; do
+    step "$work/res/list$n.cpu.About" "$work/res/list$n.cpu.$plate_key" "$work/res/list$n.cpu.About.step"
+    step "$work/res/best$n.cpu.About" "$work/res/best$n.cpu.bench-plate" "$work/res/best$n.cpu.About.step"
+    for side in list best; do
+        step "$work/res/$side$n.cpu.popup" "$work/res/$side$n.cpu.About" "$work/res/$side$n.cpu.popup.step"
+    done
 done
 
 r=$work/res
@@ -275,6 +280,7 @@ for n in 10000 100000 1000000; do
     row 5 "$n names: start to first paint" ms "$r/list$n.paint.$plate_key" "$r/best$n.paint.bench-plate" "best combo box" 1.20
     row 5 "$n names: processor to first paint" ms "$r/list$n.cpu.$plate_key" "$r/best$n.cpu.bench-plate" "best combo box" -
     row 5 "$n names: click to dialog drawn" ms "$r/list$n.paint.About" "$r/best$n.paint.About" "best combo box" 1.20
+    row 5 "$n names: processor for the dialog" ms "$r/list$n.cpu.About.step" "$r/best$n.cpu.About.step" "best combo box" -
     row 5 "$n names: click to drop-down drawn" ms "$r/list$n.paint.popup" "$r/best$n.paint.popup" "best combo box" 1.20
     row 5 "$n names: processor for the drop-down" ms "$r/list$n.cpu.popup.step" "$r/best$n.cpu.popup.step" "best combo box" -
     row 5 "$n names: peak resident memory" MB "$r/list$n.hwm.mb" "$r/best$n.hwm.mb" "best combo box" 1.20
@@ -285,12 +291,12 @@ row 6 "save, no value changed" ms "$r/store.unchanged" "$r/store.raw" "11 raw wr
 row 6 "first save (store made)" ms "$r/store.first" "$r/store.raw" "11 raw writes" -
 
 # Linear in the number of names: each further name should cost about the same between
-# 100,000 and 1,000,000 names as between 10,000 and 100,000. Growth within the runs'
-# own spread is no sign either way.
+# 100,000 and 1,000,000 names as between 10,000 and 100,000. Where the first step is
+# lost in the runs' spread, only that spread bounds it.
 echo
 echo "5, linear in the number of names: cost of each further name, 10k->100k and 100k->1M"
-echo "   (us a name; memory in bytes a name); linear when the second is at most twice the first,"
-echo "   give or take the spread of the runs"
+echo "   (us a name; memory in bytes a name); linear when the second is at most twice the"
+echo "   first, the first taken with the spread of its runs added"
 for m in "paint.$plate_key|paint.bench-plate|start to first paint|1000" \
     "cpu.$plate_key|cpu.bench-plate|processor to first paint|1000" \
     "paint.About|paint.About|dialog drawn|1000" "paint.popup|paint.popup|drop-down drawn|1000" \
@@ -302,13 +308,13 @@ for m in "paint.$plate_key|paint.bench-plate|start to first paint|1000" \
         [ "$side" = list ] || k=$bestkey
         read -r a amin amax <<<"$(stats "$r/${side}10000.$k")"
         read -r b bmin bmax <<<"$(stats "$r/${side}100000.$k")"
-        read -r c cmin cmax <<<"$(stats "$r/${side}1000000.$k")"
-        noise=$(awk -v s="$amax $amin $bmax $bmin $cmax $cmin" \
-            'BEGIN { split(s, v, " "); print v[1] - v[2] + v[3] - v[4] + v[5] - v[6] }')
-        awk -v a="$a" -v b="$b" -v c="$c" -v noise="$noise" \
+        read -r c _ _ <<<"$(stats "$r/${side}1000000.$k")"
+        awk -v a="$a" -v b="$b" -v c="$c" -v spread="$(awk -v s="$amax $amin $bmax $bmin" \
+            'BEGIN { split(s, v, " "); print v[1] - v[2] + v[3] - v[4] }')" \
             -v s="$scale" -v label="$label" -v side="$([ $side = list ] && echo Plaqo || echo best)" 'BEGIN {
             first = (b - a) * s / 90000; second = (c - b) * s / 900000
-            verdict = (c - b <= 2 * 10 * (b - a > 0 ? b - a : 0) + noise) ? "linear" : "FASTER THAN LINEAR"
+            bound = (b - a + spread) * s / 90000
+            verdict = second <= 2 * bound ? "linear" : "FASTER THAN LINEAR"
             printf "   %-26s %-6s %9.3f %9.3f   %s\n", label, side, first, second, verdict
         }'
     done

@@ -10,7 +10,11 @@
 #include <QTimer>
 #include <QWindowStateChangeEvent>
 
-QIcon AppWindow::ProgramIcon() { return QIcon(u":/plaqo.png"_qs); }
+QIcon AppWindow::ProgramIcon() {
+    // Read as what it is: naming the format spares loading every image plugin.
+    static const QPixmap picture(u":/plaqo.png"_qs, "PNG");
+    return QIcon(picture);
+}
 
 AppWindow::AppWindow() : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint) {
     setAttribute(Qt::WA_ShowWithoutActivating);

@@ -58,12 +58,18 @@ QColor ToQColor(TColor color) {
     return QColor(rgb & 0xFF, (rgb >> 8) & 0xFF, (rgb >> 16) & 0xFF);
 }
 
-TColor FromQColor(const QColor& c) {
-    return RGBColor(c.red(), c.green(), c.blue());
-}
+TColor FromQColor(const QColor& c) { return RGBColor(c.red(), c.green(), c.blue()); }
 
 QFont ToQFont(const TFont& font) {
-    QFont f(ToQString(font.Name()));
+    QFont f;
+    const QString face = ToQString(font.Name());
+    // A Windows face that this system lacks goes straight to its stand-ins: asking for the
+    // missing face first makes fontconfig sort every font on the system.
+    const QStringList standIns = QFont::substitutes(face);
+    if (standIns.isEmpty())
+        f.setFamily(face);
+    else
+        f.setFamilies(standIns + QStringList{face});
     int h = font.Height();
     if (h < 0) {
         // A character height: the em size without internal leading, as Windows takes it.

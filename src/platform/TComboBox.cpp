@@ -28,13 +28,14 @@ public:
     QVariant data(const QModelIndex& index, int role) const override {
         if (!index.isValid() || index.row() >= shown_) return {};
         if (role == Qt::DisplayRole || role == Qt::EditRole)
-            return ToQString(lines_[static_cast<std::size_t>(index.row())]);
+            return ToQString(Line(static_cast<std::size_t>(index.row())));
         return {};
     }
 
     void Append(const AnsiString& line) {
-        if (lines_.size() >= static_cast<std::size_t>(INT_MAX)) throw std::bad_alloc();
-        lines_.push_back(line);
+        if (ends_.size() >= static_cast<std::size_t>(INT_MAX)) throw std::bad_alloc();
+        bytes_ += line;
+        ends_.push_back(bytes_.size());
         if (!flushPosted_) {
             flushPosted_ = true;
             QTimer::singleShot(0, this, [this] { Flush(); });
@@ -42,7 +43,7 @@ public:
     }
     void Flush() {
         flushPosted_ = false;
-        const int all = static_cast<int>(lines_.size());
+        const int all = static_cast<int>(ends_.size());
         if (all == shown_) return;
         if (blank_) {
             beginResetModel();
@@ -57,7 +58,10 @@ public:
     }
     void Clear() {
         beginResetModel();
-        lines_.clear();
+        bytes_.clear();
+        bytes_.shrink_to_fit();
+        ends_.clear();
+        ends_.shrink_to_fit();
         shown_ = 0;
         blank_ = false;
         endResetModel();
@@ -70,10 +74,18 @@ public:
         blank_ = on;
         endResetModel();
     }
-    const std::vector<AnsiString>& Lines() const { return lines_; }
+    std::size_t Count() const { return ends_.size(); }
+    AnsiString Line(std::size_t i) const {
+        const std::size_t end = ends_.at(i);
+        const std::size_t begin = i == 0 ? 0 : ends_[i - 1];
+        return bytes_.substr(begin, end - begin);
+    }
 
 private:
-    std::vector<AnsiString> lines_;
+    // All lines in one buffer, each ending at its offset: a million names cost their
+    // bytes and one offset each, not a string object each.
+    std::string bytes_;
+    std::vector<std::size_t> ends_;
     int shown_ = 0;
     bool blank_ = false;
     bool flushPosted_ = false;
@@ -124,10 +136,10 @@ void TComboBox::Add(const AnsiString& line) {
     }
 }
 
-int TComboBox::Count() const { return static_cast<int>(model_->Lines().size()); }
+int TComboBox::Count() const { return static_cast<int>(model_->Count()); }
 
 AnsiString TComboBox::Item(int index) const {
-    return model_->Lines().at(static_cast<std::size_t>(index));
+    return model_->Line(static_cast<std::size_t>(index));
 }
 
 void TComboBox::SetText(const AnsiString& text) {

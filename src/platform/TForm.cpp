@@ -110,6 +110,9 @@ void TForm::Show() {
             showMinimized();
         else
             show();
+        // A window without a position of its own is placed while it is shown, and Qt
+        // reports that place without a move event.
+        TrackBounds();
     }
     raise();
     activateWindow();
@@ -138,9 +141,7 @@ void TForm::closeEvent(QCloseEvent* e) {
     }
 }
 
-bool TForm::QueryEnd() {
-    return RunCloseQuery();
-}
+bool TForm::QueryEnd() { return RunCloseQuery(); }
 
 void TForm::TrackBounds() {
     if (!isVisible() || isMinimized()) return;

@@ -41,9 +41,21 @@ void TLabel::SetAutoSize(bool on) {
 
 void TLabel::AdjustSize() {
     if (!autoSize_) return;
+    // Measured when it is about to be seen: the settings dialog's labels cost nothing at
+    // start-up.
+    if (!isVisible()) {
+        sizePending_ = true;
+        return;
+    }
+    sizePending_ = false;
     QFontMetrics m(qfont_);
     QRect r = m.boundingRect(QRect(), Qt::TextShowMnemonic | Qt::TextExpandTabs, text_);
     resize(r.width(), m.height() * std::max<int>(1, text_.count(u'\n') + 1));
+}
+
+void TLabel::showEvent(QShowEvent* e) {
+    QWidget::showEvent(e);
+    if (sizePending_) AdjustSize();
 }
 
 void TLabel::SetColor(TColor c) {
@@ -82,9 +94,7 @@ void TLabel::paintEvent(QPaintEvent*) {
                text_);
 }
 
-void TLabel::mousePressEvent(QMouseEvent* e) {
-    pressed_ = e->button() == Qt::LeftButton;
-}
+void TLabel::mousePressEvent(QMouseEvent* e) { pressed_ = e->button() == Qt::LeftButton; }
 
 void TLabel::mouseReleaseEvent(QMouseEvent* e) {
     const bool click =

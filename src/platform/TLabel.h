@@ -15,7 +15,7 @@ class TPanel;
 // mnemonic. Its colour follows the parent panel until it is given one of its own.
 class TLabel : public QWidget, public TObject {
     Q_OBJECT
-  public:
+public:
     explicit TLabel(QWidget* parent);
 
     // Sized to its text, keeping its left and top.
@@ -38,13 +38,14 @@ class TLabel : public QWidget, public TObject {
 
     TNotifyEvent OnClick;
 
-  protected:
+protected:
     void paintEvent(QPaintEvent*) override;
+    void showEvent(QShowEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
     void mouseDoubleClickEvent(QMouseEvent*) override {}
 
-  private:
+private:
     void FontChanged();
 
     AnsiString caption_;
@@ -53,6 +54,7 @@ class TLabel : public QWidget, public TObject {
     bool parentColor_ = true;
     bool pressed_ = false;
     bool autoSize_ = false;
+    bool sizePending_ = false;
     QFont qfont_;
 
     void AdjustSize();

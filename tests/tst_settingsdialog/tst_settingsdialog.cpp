@@ -250,7 +250,8 @@ void TestSettingsDialog::layout() {
         QCOMPARE(label->grab().toImage().pixelColor(0, 0), ToQColor(clBtnFace));
     } else {
         QCOMPARE(control->geometry(), bounds);
-        QCOMPARE(control->font().family(), u"ＭＳ Ｐゴシック"_qs);
+        // The Windows face, reached through its installed stand-ins.
+        QVERIFY(control->font().families().contains(u"ＭＳ Ｐゴシック"_qs));
         QCOMPARE(control->font().pixelSize(), 12);
     }
     QCOMPARE(Form2->grab().toImage().pixelColor(4, 160), ToQColor(clBtnFace));

@@ -1,0 +1,337 @@
+#!/usr/bin/env bash
+# The real program on its own Xvfb with openbox, driven like a user with xdotool and read
+# back through the window manager's properties, the screen and the settings store.
+#
+#   plate_e2e.sh PLAQO SCENARIO
+#
+# Scenarios: start, about, close_saves, missing_list, store_unwritable, minimise.
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source=x11.sh
+. "$here/x11.sh"
+
+[ $# -eq 2 ] || {
+    echo "usage: $0 PLAQO SCENARIO" >&2
+    exit 2
+}
+PLAQO=$(realpath "$1")
+scenario=$2
+[ -x "$PLAQO" ] || fail "$PLAQO is not built"
+for tool in Xvfb openbox xdotool xwininfo xprop import sqlite3 iconv; do
+    command -v "$tool" >/dev/null || fail "$tool is missing: bash tools/install-deps.sh"
+done
+
+PLATE="名乗板 Ver1.1"
+TITLE="名乗板 Ver1.0"
+ABOUT="About"
+NAMES=("山田 太郎" "佐藤 花子" "鈴木 一郎")
+FACE="ＭＳ Ｐゴシック"
+BTNFACE=0F000080 # clBtnFace, 0x8000000F
+
+# A directory holding the owner list, and an empty settings directory.
+prepare() {
+    mkdir -p "$work/run" "$work/config"
+    printf '%s\r\n' "${NAMES[@]}" | iconv -f UTF-8 -t CP932 >"$work/run/plaqo.lst"
+}
+
+# The plate, shown and activated, once the window manager has framed it at its designed
+# outer size.
+wait_plate() {
+    wait_window "$PLATE"
+    plate=$found
+    until_ok 10 frame_size_is "$plate" 365 132 ||
+        fail "the plate's outer size is $(frame "$plate" | cut -d' ' -f3,4), not 365 132"
+    until_ok 10 is_active "$plate" || fail "the plate was not activated"
+}
+
+# activate WINDOW: through the window manager, waiting until it has the focus.
+activate() {
+    xdotool windowactivate "$1" 2>/dev/null || true
+    until_ok 10 is_active "$1" || fail "$(xdotool getwindowname "$1") never took the focus"
+}
+
+# close_plate: Alt+F4 on the plate, through the window manager.
+close_plate() {
+    activate "$plate"
+    xdotool key --clearmodifiers alt+F4
+}
+
+# open_about [X]: a click on the name, at X (60 unless given). A second click at the same
+# place soon after the first is the second half of a double click, which counts for nothing,
+# so a test that clicks twice clicks at two places.
+open_about() {
+    xdotool mousemove --window "$plate" "${1:-60}" 36 click 1
+    wait_window "$ABOUT"
+    about=$found
+    until_ok 10 is_active "$about" || fail "About was not activated"
+}
+
+# Client positions in About's layout.
+press_ok() {
+    xdotool mousemove --window "$about" $((30 + 103)) $((134 + 10)) click 1
+    until_ok 10 gone "$about" || fail "About stayed on the screen after 了解"
+}
+
+# expected_record LEFT TOP WIDTH HEIGHT NAME: the eleven values as stored() lists them,
+# with the layout's font and colours and both switches off.
+expected_record() {
+    {
+        echo "BColor|4|$BTNFACE"
+        echo "FColor|4|$BTNFACE"
+        echo "FSize|4|$(le32 48)"
+        echo "Font|1|$(cp932_hex "$FACE")00"
+        echo "Height|4|$(le32 "$4")"
+        echo "Left|4|$(le32 "$1")"
+        echo "Memo|4|$(le32 0)"
+        echo "Name|1|$(cp932_hex "$5")00"
+        echo "Tenmetu|4|$(le32 0)"
+        echo "Top|4|$(le32 "$2")"
+        echo "Width|4|$(le32 "$3")"
+    } | LC_ALL=C sort
+}
+
+check_record() {
+    local want got
+    want=$(expected_record "$@")
+    got=$(stored "$work/config")
+    [ "$got" = "$want" ] || fail "stored record differs (want, got):
+$(diff <(echo "$want") <(echo "$got") || true)"
+}
+
+close_and_expect_exit_0() {
+    close_plate
+    wait_exit
+    [ "$status" -eq 0 ] || fail "exit status $status after closing the plate"
+}
+
+scenario_start() {
+    prepare
+    start_plaqo "$work/run" "$work/config"
+    wait_plate
+    skips_taskbar "$plate" ||
+        fail "the plate has a taskbar entry of its own: $(prop "$plate" _NET_WM_STATE)"
+
+    wait_taskbar_window
+    local proxy=$found
+    until_ok 10 viewable "$proxy" || fail "the taskbar window is not mapped"
+    ! skips_taskbar "$proxy" || fail "the taskbar window skips the taskbar"
+    prop "$proxy" _NET_WM_ICON | grep -q 'Icon (' || fail "the taskbar window has no icon"
+
+    # The first name in 48 points, black on the button face; the sentence under it, since
+    # without a stored record the memo field is hidden.
+    until_ok 10 at_least 500 pixels dark "$plate" 1 1 355 70 || fail "no name drawn on the plate"
+    until_ok 10 at_least 100 pixels dark "$plate" 8 83 337 14 || fail "no sentence on the plate"
+    ((($(pixels white "$plate" 8 80 340 20)) < 500)) || fail "the memo field is shown"
+}
+
+scenario_about() {
+    prepare
+    start_plaqo "$work/run" "$work/config"
+    wait_plate
+
+    open_about
+    # Centred at its first showing: (1024 - 278) / 2, (768 - 189) / 2.
+    until_ok 10 frame_is "$about" "373 289 278 189" ||
+        fail "About at $(frame "$about"), not centred at 373 289 with size 278 189"
+    xdotool windowmove "$about" 100 120
+    until_ok 10 frame_is_not "$about" "373 289 278 189" || fail "About could not be moved"
+    local moved
+    moved=$(frame "$about")
+
+    # The owner box has the focus at the first activation: Down takes the next name; Tab
+    # goes on to 了解, and Return presses the button that has the focus.
+    xdotool key Down Tab Return
+    until_ok 10 gone "$about" || fail "Return on 了解 left About on the screen"
+
+    # Shown again where it was left, without being centred again.
+    open_about 200
+    until_ok 10 frame_is "$about" "$moved" || fail "About came back at $(frame "$about"), not $moved"
+    press_ok
+
+    local f
+    read -r -a f <<<"$(frame "$plate")"
+    close_and_expect_exit_0
+    check_record "${f[@]}" "${NAMES[1]}"
+}
+
+# The owner box's drop-down list: the unmanaged window just under the box.
+find_list() {
+    local w info x y ax ay
+    found=""
+    ax=$1
+    ay=$2
+    for w in $(xdotool search --onlyvisible --class plaqo 2>/dev/null); do
+        info=$(winfo "$w")
+        grep -q 'Override Redirect State: yes' <<<"$info" || continue
+        x=$(sed -n 's/^ *Absolute upper-left X: *//p' <<<"$info")
+        y=$(sed -n 's/^ *Absolute upper-left Y: *//p' <<<"$info")
+        if ((x >= ax - 4 && x <= ax + 4 && y >= ay - 4 && y <= ay + 8)); then
+            found=$w
+            return 0
+        fi
+    done
+    return 1
+}
+
+scenario_close_saves() {
+    prepare
+    start_plaqo "$work/run" "$work/config"
+    wait_plate
+
+    # Moved and resized by the user: the bounds follow what the window manager reports.
+    xdotool windowsize "$plate" 420 150 windowmove "$plate" 50 60
+    until_ok 10 frame_size_is "$plate" 422 175 || fail "the plate was not resized: $(frame "$plate")"
+    until_ok 10 frame_at "$plate" "49 40" ||
+        fail "the plate was not moved: $(frame "$plate")"
+    local f
+    read -r -a f <<<"$(frame "$plate")"
+
+    # The third name, picked with the mouse from the drop-down list.
+    open_about
+    local info ax ay
+    info=$(winfo "$about")
+    ax=$(sed -n 's/^ *Absolute upper-left X: *//p' <<<"$info")
+    ay=$(sed -n 's/^ *Absolute upper-left Y: *//p' <<<"$info")
+    xdotool mousemove --window "$about" $((58 + 135 - 8)) $((64 + 10)) click 1
+    until_ok 10 find_list $((ax + 58)) $((ay + 64 + 20)) || fail "the owner list did not drop down"
+    local list=$found lh
+    lh=$(winfo "$list" | sed -n 's/^ *Height: *//p')
+    xdotool mousemove --window "$list" 20 $((lh * 5 / 6)) click 1
+    until_ok 10 gone "$list" || fail "the drop-down list stayed open"
+    press_ok
+
+    close_and_expect_exit_0
+    check_record "${f[@]}" "${NAMES[2]}"
+
+    # The next start shows the same plate, and its close stores the same record.
+    start_plaqo "$work/run" "$work/config"
+    wait_window "$PLATE"
+    plate=$found
+    until_ok 10 frame_is "$plate" "${f[*]}" || fail "the plate came back at $(frame "$plate"), not ${f[*]}"
+    close_and_expect_exit_0
+    check_record "${f[@]}" "${NAMES[2]}"
+}
+
+# seed_record CONFIG: a stored record with a name and size of its own.
+seed_record() {
+    mkdir -p "$1/plaqo"
+    sqlite3 "$1/plaqo/registry.db" <<EOF
+CREATE TABLE keys (path TEXT PRIMARY KEY COLLATE NOCASE) WITHOUT ROWID;
+CREATE TABLE vals (key TEXT NOT NULL COLLATE NOCASE, name TEXT NOT NULL COLLATE NOCASE,
+                   type INTEGER NOT NULL, data BLOB NOT NULL, PRIMARY KEY (key, name)) WITHOUT ROWID;
+INSERT INTO keys VALUES ('Software'), ('Software\\Quillmoor'), ('Software\\Quillmoor\\Plaqo');
+INSERT INTO vals VALUES
+    ('Software\\Quillmoor\\Plaqo', 'Width', 4, x'F4010000'),
+    ('Software\\Quillmoor\\Plaqo', 'Height', 4, x'C8000000'),
+    ('Software\\Quillmoor\\Plaqo', 'Top', 4, x'0A000000'),
+    ('Software\\Quillmoor\\Plaqo', 'Left', 4, x'0A000000'),
+    ('Software\\Quillmoor\\Plaqo', 'Name', 1, x'5800'),
+    ('Software\\Quillmoor\\Plaqo', 'Font', 1, x'4100'),
+    ('Software\\Quillmoor\\Plaqo', 'FColor', 4, x'FF000000'),
+    ('Software\\Quillmoor\\Plaqo', 'FSize', 4, x'0C000000'),
+    ('Software\\Quillmoor\\Plaqo', 'BColor', 4, x'00FF0000'),
+    ('Software\\Quillmoor\\Plaqo', 'Tenmetu', 4, x'01000000'),
+    ('Software\\Quillmoor\\Plaqo', 'Memo', 4, x'01000000');
+EOF
+}
+
+scenario_missing_list() {
+    mkdir -p "$work/run" "$work/config"
+    seed_record "$work/config"
+    start_plaqo "$work/run" "$work/config"
+
+    # The failure is reported before the plate is on the screen.
+    wait_error_box
+    local box=$found w
+    for w in $(windows_named "$PLATE"); do
+        viewable "$w" && fail "the plate is on the screen before the error box was answered"
+    done
+    until_ok 10 taskbar_window_shown ||
+        fail "no taskbar entry \"$TITLE\" while the error box is open"
+    answer_box "$box"
+
+    # Then the plate as the layout has it: "Name", the memo field shown, nothing restored.
+    wait_plate
+    until_ok 10 at_least 500 pixels dark "$plate" 1 1 355 70 || fail "no name drawn on the plate"
+    until_ok 10 at_least 4000 pixels white "$plate" 8 80 340 20 || fail "the memo field is hidden"
+
+    local f
+    read -r -a f <<<"$(frame "$plate")"
+    close_and_expect_exit_0
+    check_record "${f[@]}" Name
+}
+
+scenario_store_unwritable() {
+    prepare
+    # A regular file where the settings directory would go: the store can be neither
+    # created nor written, whoever runs the test (file modes do not stop root).
+    rmdir "$work/config"
+    : >"$work/config"
+    start_plaqo "$work/run" "$work/config"
+    wait_plate
+
+    close_plate
+    wait_error_box
+    local box=$found
+    # The box keeps the windows from taking input: a click on the name, away from the box,
+    # must not open About.
+    local p
+    read -r -a p <<<"$(frame "$plate")"
+    xdotool windowmove "$box" $((p[0] + 80)) $((p[1] + 80))
+    until_ok 10 frame_right_of "$box" $((p[0] + 60)) ||
+        fail "the error box could not be moved aside"
+    xdotool mousemove --window "$plate" 60 36 click 1
+    answer_box "$box"
+    viewable "$plate" || fail "the plate went away after a failed save"
+    plaqo_alive || fail "the program ended after a failed save"
+
+    # Each close repeats the save, and fails again.
+    close_plate
+    wait_error_box
+    # The click was handled before this close: had it opened About, the window would exist.
+    [ -z "$(windows_named "$ABOUT")" ] || fail "a click on the name opened About while the error box was open"
+    answer_box "$found"
+    viewable "$plate" || fail "the plate went away after the second failed save"
+    plaqo_alive || fail "the program ended after the second failed save"
+    # Without the box, a click on the name opens About.
+    open_about 200
+}
+
+scenario_minimise() {
+    prepare
+    start_plaqo "$work/run" "$work/config"
+    wait_plate
+    local f a
+    f=$(frame "$plate")
+    open_about
+    until_ok 10 frame_size_is "$about" 278 189 || fail "About is $(frame "$about")"
+    a=$(frame "$about")
+    wait_taskbar_window
+    local proxy=$found
+
+    # Minimising the plate minimises the application: both windows go, the taskbar
+    # window is iconic.
+    xdotool windowminimize "$plate"
+    until_ok 10 gone "$plate" || fail "the plate stayed on the screen"
+    until_ok 10 gone "$about" || fail "About stayed on the screen"
+    until_ok 10 wm_state_is "$proxy" Iconic ||
+        fail "the taskbar window is not iconic: $(wm_state "$proxy")"
+
+    # Activating the taskbar entry brings both back, the plate where it was.
+    xdotool windowactivate "$proxy" 2>/dev/null || true
+    until_ok 10 viewable "$plate" || fail "the plate did not come back"
+    until_ok 10 viewable "$about" || fail "About did not come back"
+    until_ok 10 wm_state_is "$proxy" Normal ||
+        fail "the taskbar window is still $(wm_state "$proxy")"
+    until_ok 10 skips_taskbar "$plate" ||
+        fail "the plate came back with a taskbar entry of its own"
+    until_ok 10 frame_is "$plate" "$f" || fail "the plate came back at $(frame "$plate"), not $f"
+    until_ok 10 frame_is "$about" "$a" || fail "About came back at $(frame "$about"), not $a"
+}
+
+start_x
+case "$scenario" in
+start | about | close_saves | missing_list | store_unwritable | minimise) "scenario_$scenario" ;;
+*) fail "unknown scenario $scenario" ;;
+esac
+echo "PASS: $scenario"

@@ -1,0 +1,287 @@
+# shellcheck shell=bash disable=SC2034
+# Helpers for driving the real program on a private X server; sourced by plate_e2e.sh.
+# Lookups that can fail put their result into a global ($found, $status) rather than
+# printing it, so that a failure inside them ends the whole run, not a subshell.
+# Every wait polls a window or a property with a bound, so a missing window fails the run
+# instead of hanging it.
+
+work=""
+xvfb_pid=""
+wm_pid=""
+plaqo_pid=""
+
+fail() {
+    echo "FAIL: $*" >&2
+    # PLAQO_E2E_SHOTS=DIR keeps the screen and the window tree as they were at the failure.
+    if [ -n "${PLAQO_E2E_SHOTS:-}" ] && [ -n "${DISPLAY:-}" ]; then
+        mkdir -p "$PLAQO_E2E_SHOTS"
+        import -window root "$PLAQO_E2E_SHOTS/${scenario:-e2e}-$$.png" 2>/dev/null || true
+        { xdotool getactivewindow getwindowname; xdotool getmouselocation; xwininfo -root -tree; } \
+            >"$PLAQO_E2E_SHOTS/${scenario:-e2e}-$$.txt" 2>&1 || true
+    fi
+    if [ -n "$work" ]; then
+        [ ! -s "$work/plaqo.log" ] || sed 's/^/    plaqo: /' "$work/plaqo.log" >&2
+        [ ! -s "$work/openbox.log" ] || sed 's/^/    openbox: /' "$work/openbox.log" >&2
+    fi
+    exit 1
+}
+
+cleanup() {
+    local pid
+    for pid in "$plaqo_pid" "$wm_pid" "$xvfb_pid"; do
+        [ -z "$pid" ] || kill "$pid" 2>/dev/null || true
+    done
+    for pid in "$plaqo_pid" "$wm_pid" "$xvfb_pid"; do
+        [ -z "$pid" ] || wait "$pid" 2>/dev/null || true
+    done
+    [ -z "$work" ] || rm -rf "$work"
+}
+
+# until_ok SECONDS COMMAND...: runs COMMAND every 50 ms until it succeeds; fails after SECONDS.
+until_ok() {
+    local deadline=$((${EPOCHREALTIME/./} + $1 * 1000000))
+    shift
+    while ! "$@"; do
+        ((${EPOCHREALTIME/./} < deadline)) || return 1
+        sleep 0.05
+    done
+}
+
+# A private X server on a free display (the server picks it and writes it to fd 3), with
+# openbox as the window manager. -noreset keeps the server from starting over between clients.
+start_x() {
+    work=$(mktemp -d)
+    trap cleanup EXIT
+    trap 'exit 130' INT TERM
+    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$work/display" \
+        >"$work/xvfb.log" 2>&1 &
+    xvfb_pid=$!
+    until_ok 10 test -s "$work/display" || fail "Xvfb gave no display: $(cat "$work/xvfb.log")"
+    DISPLAY=:$(head -n 1 "$work/display")
+    export DISPLAY
+    export XDG_RUNTIME_DIR=$work/runtime
+    mkdir -m 700 "$XDG_RUNTIME_DIR"
+    # Openbox runs the start-up command once it is ready to manage windows; a window
+    # mapped earlier can be missed when the machine is busy.
+    openbox --sm-disable --startup "touch $work/wm-ready" >"$work/openbox.log" 2>&1 &
+    wm_pid=$!
+    until_ok 20 test -e "$work/wm-ready" || fail "openbox did not start"
+}
+
+# start_plaqo DIR CONFIG: the program with DIR as its current directory and CONFIG as
+# XDG_CONFIG_HOME.
+start_plaqo() {
+    (cd "$1" && XDG_CONFIG_HOME=$2 exec "$PLAQO") >>"$work/plaqo.log" 2>&1 &
+    plaqo_pid=$!
+}
+
+plaqo_alive() {
+    kill -0 "$plaqo_pid" 2>/dev/null
+}
+
+plaqo_ended() {
+    ! plaqo_alive
+}
+
+# wait_exit: waits for the program's end; its exit status goes into $status.
+wait_exit() {
+    until_ok 10 plaqo_ended || fail "the program did not end"
+    status=0
+    wait "$plaqo_pid" || status=$?
+    plaqo_pid=""
+}
+
+# windows_named TITLE: the ids of all windows with exactly that title, mapped or not.
+windows_named() {
+    local pattern
+    # shellcheck disable=SC2001
+    pattern=$(sed 's/[].[^$*+?(){}|\\]/\\&/g' <<<"$1")
+    xdotool search --name "^${pattern}\$" 2>/dev/null || true
+}
+
+# winfo WINDOW: xwininfo's report; without an id xwininfo would wait for a click instead.
+winfo() {
+    [ -n "$1" ] || return 1
+    xwininfo -id "$1" 2>/dev/null
+}
+
+map_state() {
+    winfo "$1" | sed -n 's/^ *Map State: *//p'
+}
+
+viewable() {
+    [ "$(map_state "$1")" = IsViewable ]
+}
+
+# wm_state WINDOW: Normal, Iconic, or nothing for a withdrawn (hidden) window.
+wm_state() {
+    prop "$1" WM_STATE | sed -n 's/^.*window state: *//p'
+}
+
+prop() {
+    [ -n "$1" ] || return 1
+    xprop -notype -id "$1" "$2" 2>/dev/null
+}
+
+is_dialog() {
+    prop "$1" _NET_WM_WINDOW_TYPE | grep -q _NET_WM_WINDOW_TYPE_DIALOG
+}
+
+# find_viewable TITLE: the first visible window with that title, into $found.
+find_viewable() {
+    local w
+    found=""
+    for w in $(windows_named "$1"); do
+        viewable "$w" && found=$w && return 0
+    done
+    return 1
+}
+
+# wait_window TITLE: waits for a visible window with that title; its id goes into $found.
+wait_window() {
+    until_ok 10 find_viewable "$1" || fail "no window \"$1\" appeared"
+}
+
+# The application's error box and its taskbar window carry the same title, the
+# application title; the box is the dialog among them.
+find_error_box() {
+    local w
+    found=""
+    for w in $(windows_named "$TITLE"); do
+        viewable "$w" && is_dialog "$w" && found=$w && return 0
+    done
+    return 1
+}
+
+wait_error_box() {
+    until_ok 10 find_error_box || fail "no error box \"$TITLE\" appeared"
+}
+
+# find_taskbar_window: the application's own window, into $found.
+find_taskbar_window() {
+    local w
+    found=""
+    for w in $(windows_named "$TITLE"); do
+        is_dialog "$w" || {
+            found=$w
+            return 0
+        }
+    done
+    return 1
+}
+
+taskbar_window_shown() {
+    find_taskbar_window && viewable "$found"
+}
+
+wait_taskbar_window() {
+    until_ok 10 find_taskbar_window || fail "no taskbar window \"$TITLE\""
+}
+
+# gone WINDOW: off the screen, and the window manager has let go of it, so its frame no
+# longer covers what lies below.
+gone() {
+    ! viewable "$1" &&
+        ! xprop -root _NET_CLIENT_LIST 2>/dev/null | grep -qw "$(printf '0x%x' "$1")"
+}
+
+is_active() {
+    [ "$(xdotool getactivewindow 2>/dev/null)" = "$1" ]
+}
+
+# answer_box BOX: presses Return in the error box ("OK" has the focus) and waits until it
+# has gone.
+answer_box() {
+    xdotool windowactivate "$1" 2>/dev/null || true
+    until_ok 10 is_active "$1" || fail "the error box never took the focus"
+    xdotool key Return
+    until_ok 10 gone "$1" || fail "the error box stayed after Return"
+}
+
+# frame WINDOW: "left top width height" of the window's outer rectangle, frame included.
+frame() {
+    local info x y w h extents l=0 r=0 t=0 b=0
+    info=$(winfo "$1")
+    x=$(sed -n 's/^ *Absolute upper-left X: *//p' <<<"$info")
+    y=$(sed -n 's/^ *Absolute upper-left Y: *//p' <<<"$info")
+    w=$(sed -n 's/^ *Width: *//p' <<<"$info")
+    h=$(sed -n 's/^ *Height: *//p' <<<"$info")
+    extents=$(prop "$1" _NET_FRAME_EXTENTS | sed -n 's/.*= *//p' | tr -d ' ')
+    [ -z "$extents" ] || IFS=, read -r l r t b <<<"$extents"
+    echo "$((x - l)) $((y - t)) $((w + l + r)) $((h + t + b))"
+}
+
+# frame_size_is WINDOW WIDTH HEIGHT (once the window manager has put its frame on)
+frame_size_is() {
+    local f
+    prop "$1" _NET_FRAME_EXTENTS | grep -q '=' || return 1
+    read -r -a f <<<"$(frame "$1")"
+    [ "${f[2]} ${f[3]}" = "$2 $3" ]
+}
+
+# frame_is WINDOW "LEFT TOP WIDTH HEIGHT"
+frame_is() {
+    prop "$1" _NET_FRAME_EXTENTS | grep -q '=' || return 1
+    [ "$(frame "$1")" = "$2" ]
+}
+
+frame_is_not() {
+    ! frame_is "$@"
+}
+
+# frame_at WINDOW "LEFT TOP"
+frame_at() {
+    [ "$(frame "$1" | cut -d' ' -f1,2)" = "$2" ]
+}
+
+# frame_right_of WINDOW X: the window's outer left edge lies at X or further right.
+frame_right_of() {
+    local f
+    read -r -a f <<<"$(frame "$1")"
+    ((f[0] >= $2))
+}
+
+wm_state_is() {
+    [ "$(wm_state "$1")" = "$2" ]
+}
+
+skips_taskbar() {
+    prop "$1" _NET_WM_STATE | grep -q _NET_WM_STATE_SKIP_TASKBAR
+}
+
+# pixels dark|white WINDOW X Y W H: how many pixels of that client rectangle are nearly
+# black, or pure white, as the screen shows them.
+pixels() {
+    local info x y
+    info=$(winfo "$2")
+    x=$(sed -n 's/^ *Absolute upper-left X: *//p' <<<"$info")
+    y=$(sed -n 's/^ *Absolute upper-left Y: *//p' <<<"$info")
+    import -window root -crop "$5x$6+$((x + $3))+$((y + $4))" -depth 8 txt:- 2>/dev/null |
+        awk -F'[(),]+' -v kind="$1" 'NR > 1 {
+            if (kind == "dark" ? $3 < 80 && $4 < 80 && $5 < 80 : $3 == 255 && $4 == 255 && $5 == 255) n++
+        } END { print n + 0 }'
+}
+
+at_least() {
+    local n
+    n=$("${@:2}")
+    ((n >= $1))
+}
+
+# cp932_hex TEXT: the text's code page 932 bytes in upper-case hex.
+cp932_hex() {
+    printf '%s' "$1" | iconv -f UTF-8 -t CP932 | od -An -v -tx1 | tr -d ' \n' | tr a-f A-F
+}
+
+# le32 N: a 32-bit integer as the store keeps it, 4 bytes little-endian in hex.
+le32() {
+    local v=$(($1 & 0xFFFFFFFF))
+    printf '%02X%02X%02X%02X' $((v & 255)) $((v >> 8 & 255)) $((v >> 16 & 255)) $((v >> 24 & 255))
+}
+
+# stored CONFIG: the record as "name|type|data" lines, sorted.
+stored() {
+    sqlite3 -readonly "$1/plaqo/registry.db" \
+        "select name, type, hex(data) from vals where key = 'Software\\Quillmoor\\Plaqo'" |
+        LC_ALL=C sort
+}

@@ -8,6 +8,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTimer>
+#include <QWindow>
 #include <QWindowStateChangeEvent>
 
 QIcon AppWindow::ProgramIcon() {
@@ -16,7 +17,8 @@ QIcon AppWindow::ProgramIcon() {
     return QIcon(picture);
 }
 
-AppWindow::AppWindow() : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint) {
+AppWindow::AppWindow()
+    : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus) {
     setAttribute(Qt::WA_ShowWithoutActivating);
     setAttribute(Qt::WA_QuitOnClose, false);
     setFocusPolicy(Qt::NoFocus);
@@ -75,6 +77,15 @@ bool AppWindow::eventFilter(QObject* watched, QEvent* event) {
 
 void AppWindow::changeEvent(QEvent* e) {
     QWidget::changeEvent(e);
+    if (e->type() == QEvent::ActivationChange && isActiveWindow() && !minimized_) {
+        // The entry itself takes no input: the focus goes on to the program's window.
+        for (const auto& f : forms_)
+            if (f && f->isVisible()) {
+                f->activateWindow();
+                break;
+            }
+        return;
+    }
     if (e->type() != QEvent::WindowStateChange) return;
     if (isMinimized() && !minimized_)
         Minimize();
@@ -104,7 +115,10 @@ void AppWindow::Restore() {
     for (const auto& f : hiddenByMinimize_)
         if (f) {
             // Back where it was: the window manager would place a newly mapped window anew.
-            if (f->WindowState() == wsNormal) f->move(f->Left(), f->Top());
+            // Setting the native window's position before it is mapped marks the position
+            // as asked for (USPosition), which the window manager then keeps.
+            if (f->WindowState() == wsNormal && f->windowHandle())
+                f->windowHandle()->setPosition(f->geometry().topLeft());
             f->show();
             f->raise();
         }

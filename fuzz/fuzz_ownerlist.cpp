@@ -31,7 +31,7 @@ enum class Blocks { Full, Random, OneByte, Small };
 enum class Failing { None, Source, Append };
 
 class FuzzSource : public ByteSource {
-  public:
+public:
     FuzzSource(const AnsiString& data, Blocks blocks, std::uint32_t seed, int failAt)
         : data_(data), blocks_(blocks), seed_(seed), failAt_(failAt) {}
 
@@ -71,7 +71,7 @@ class FuzzSource : public ByteSource {
     int endReads = 0;
     bool gaveCtrlZ = false;
 
-  private:
+private:
     const AnsiString& data_;
     std::size_t pos_ = 0;
     Blocks blocks_;

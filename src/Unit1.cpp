@@ -68,9 +68,7 @@ TForm1::TForm1() {
     OnCloseQuery = [this](TObject* s, bool& c) { FormCloseQuery(s, c); };
 }
 
-void TForm1::Label1Click(TObject*) {
-    Form2->Show();
-}
+void TForm1::Label1Click(TObject*) { Form2->Show(); }
 
 void TForm1::Initform(TObject*) {
     AnsiString first = ReadOwnerList();
@@ -84,6 +82,4 @@ void TForm1::flush(TObject*) {
     if (TenmetuOn) Label1->SetVisible(!Label1->Visible());
 }
 
-void TForm1::FormCloseQuery(TObject*, bool&) {
-    SaveSettings();
-}
+void TForm1::FormCloseQuery(TObject*, bool&) { SaveSettings(); }

@@ -10,7 +10,7 @@
 // sentence or the memo field.
 class TForm1 : public TForm {
     Q_OBJECT
-  public:
+public:
     TForm1();
 
     TPanel* Panel1; // name panel

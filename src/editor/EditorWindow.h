@@ -10,7 +10,7 @@ class QPlainTextEdit;
 // question before unsaved changes are dropped.
 class EditorWindow : public QMainWindow {
     Q_OBJECT
-  public:
+public:
     explicit EditorWindow(ListFile file, QWidget* parent = nullptr);
 
     QPlainTextEdit* Editor() const { return edit_; }
@@ -19,10 +19,10 @@ class EditorWindow : public QMainWindow {
     // written again (a missing file is created).
     bool Save();
 
-  protected:
+protected:
     void closeEvent(QCloseEvent* event) override;
 
-  private:
+private:
     void ShowRefusal(const ListFile::SaveResult& result);
 
     ListFile file_;

@@ -120,8 +120,7 @@ ListFile::SaveResult ListFile::Encode(const QString& text, AnsiString& out) cons
         ++tail;
     }
     QHash<QStringView, std::deque<int>> unused;
-    for (int i = head; i < oldCount - tail; ++i)
-        unused[QStringView(lines_[i].text)].push_back(i);
+    for (int i = head; i < oldCount - tail; ++i) unused[QStringView(lines_[i].text)].push_back(i);
     for (int j = head; j < newCount - tail; ++j) {
         auto it = unused.find(lineAt(j));
         if (it != unused.end() && !it->empty()) {

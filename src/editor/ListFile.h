@@ -11,7 +11,7 @@
 // has characters with two codes (the NEC and IBM rows), and bytes that are not code
 // page 932 at all, and neither survives decoding and encoding again.
 class ListFile {
-  public:
+public:
     enum class Status {
         Saved,
         Unchanged,   // the text gives the bytes the file already holds: nothing written
@@ -53,7 +53,7 @@ class ListFile {
     // file's own.
     SaveResult Save(const QString& text);
 
-  private:
+private:
     struct Line {
         QString text;
         AnsiString bytes;

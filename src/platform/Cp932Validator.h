@@ -4,7 +4,7 @@
 
 // Refuses typed text that code page 932 cannot hold, instead of letting it turn into "?".
 class Cp932Validator : public QValidator {
-  public:
+public:
     using QValidator::QValidator;
     State validate(QString& input, int& pos) const override;
 };

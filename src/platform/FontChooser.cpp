@@ -203,7 +203,7 @@ AnsiString BytesOf(const QListWidgetItem* item) {
 
 // The sample box: the sample text in the current choice, centred and clipped.
 class FontSample : public QWidget {
-  public:
+public:
     explicit FontSample(QWidget* parent) : QWidget(parent) { setMinimumSize(200, 56); }
 
     void Show(const QFont& font, const QColor& color) {
@@ -212,7 +212,7 @@ class FontSample : public QWidget {
         update();
     }
 
-  protected:
+protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.setClipRect(rect());
@@ -221,7 +221,7 @@ class FontSample : public QWidget {
         p.drawText(rect(), Qt::AlignCenter | Qt::TextSingleLine, kSampleText);
     }
 
-  private:
+private:
     QFont font_;
     QColor color_;
 };
@@ -259,8 +259,7 @@ FontChooser::FontChooser(const TFont& font, QWidget* parent) : QDialog(parent), 
     faceList_->setFixedWidth(190);
     styleList_->setFixedWidth(110);
     sizeList_->setFixedWidth(64);
-    for (QListWidget* l : {faceList_, styleList_, sizeList_})
-        l->setFixedHeight(130);
+    for (QListWidget* l : {faceList_, styleList_, sizeList_}) l->setFixedHeight(130);
 
     auto* ok = new QPushButton(u"OK"_qs, this);
     ok->setObjectName(u"ok"_qs);
@@ -335,8 +334,7 @@ FontChooser::FontChooser(const TFont& font, QWidget* parent) : QDialog(parent), 
             styleEdit_->setText(styleList_->item(i)->text());
         }
 
-    for (int s : kSizes)
-        new QListWidgetItem(QString::number(s), sizeList_);
+    for (int s : kSizes) new QListWidgetItem(QString::number(s), sizeList_);
     sizeEdit_->setText(QString::number(givenSize_));
     SizeTyped(sizeEdit_->text());
 

@@ -34,17 +34,17 @@ struct FontChoice {
 // that the chosen face covers.
 class FontChooser : public QDialog {
     Q_OBJECT
-  public:
+public:
     explicit FontChooser(const TFont& font, QWidget* parent = nullptr);
 
     FontChoice Choice() const;
 
     void accept() override;
 
-  protected:
+protected:
     void showEvent(QShowEvent* event) override;
 
-  private:
+private:
     void FillFaces();
     void FillScripts();
     void FaceRowChanged();

@@ -10,7 +10,7 @@ using TCloseQueryEvent = std::function<void(TObject* Sender, bool& CanClose)>;
 
 // Every control and window of the program is a TObject, so handlers can take any.
 class TObject {
-  public:
+public:
     virtual ~TObject() = default;
 };
 

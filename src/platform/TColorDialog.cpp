@@ -16,7 +16,7 @@ namespace {
 // dialog exists Qt's user settings point where no file can be made. The program itself
 // keeps no Qt settings, so their usual place is the one to go back to.
 class QtSettingsAside {
-  public:
+public:
     QtSettingsAside() { Point(QStringLiteral("/dev/null")); }
     ~QtSettingsAside() {
         Point(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation));
@@ -24,7 +24,7 @@ class QtSettingsAside {
     QtSettingsAside(const QtSettingsAside&) = delete;
     QtSettingsAside& operator=(const QtSettingsAside&) = delete;
 
-  private:
+private:
     static void Point(const QString& path) {
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, path);
         QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, path);
@@ -33,7 +33,7 @@ class QtSettingsAside {
 
 // Places the dialog once it has its size, before QDialog centres it by itself.
 class PlaceOnShow : public QObject {
-  protected:
+protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() == QEvent::Show && !event->spontaneous())
             PlaceStandardDialog(*static_cast<QWidget*>(watched));
@@ -77,8 +77,7 @@ bool TColorDialog::Execute() {
             if (now != given[i]) CustomColors[i] = FromQColor(QColor::fromRgb(now));
         }
     } else {
-        for (int i = 0; i < n; ++i)
-            QColorDialog::setCustomColor(i, QColor::fromRgb(before[i]));
+        for (int i = 0; i < n; ++i) QColorDialog::setCustomColor(i, QColor::fromRgb(before[i]));
     }
     return ok;
 }

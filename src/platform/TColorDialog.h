@@ -7,7 +7,7 @@
 // The standard colour dialog component: the caller sets Color, runs Execute and reads
 // Color. The custom colours live as long as the component and are never stored.
 class TColorDialog {
-  public:
+public:
     TColorDialog() { CustomColors.fill(-1); }
 
     TColor Color = clBlack;

@@ -17,18 +17,14 @@ AnsiString TEdit::Text() const {
     return bytes;
 }
 
-void TEdit::SetText(const AnsiString& t) {
-    setText(ToQString(t));
-}
+void TEdit::SetText(const AnsiString& t) { setText(ToQString(t)); }
 
 void TEdit::SetHint(const AnsiString& hint) {
     setToolTip(ToQString(hint));
     setToolTipDuration(2500);
 }
 
-void TEdit::SetFont(const TFont& font) {
-    setFont(ToQFont(font));
-}
+void TEdit::SetFont(const TFont& font) { setFont(ToQFont(font)); }
 
 void TEdit::focusInEvent(QFocusEvent* e) {
     QLineEdit::focusInEvent(e);

@@ -10,7 +10,7 @@
 // cannot hold is refused as it is typed.
 class TEdit : public QLineEdit, public TObject {
     Q_OBJECT
-  public:
+public:
     explicit TEdit(QWidget* parent);
 
     AnsiString Text() const;
@@ -20,6 +20,6 @@ class TEdit : public QLineEdit, public TObject {
     void SetHint(const AnsiString& hint);
     void SetFont(const TFont& font);
 
-  protected:
+protected:
     void focusInEvent(QFocusEvent* e) override;
 };

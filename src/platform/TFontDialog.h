@@ -4,7 +4,7 @@
 
 // The standard font dialog component: the caller sets Font, runs Execute and reads Font.
 class TFontDialog {
-  public:
+public:
     TFont Font;
 
     // Runs the font chooser task-modal. On OK the font takes the chosen face, height and

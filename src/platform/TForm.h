@@ -17,7 +17,7 @@ enum TAlign { alNone, alTop, alBottom, alLeft, alRight, alClient };
 // query; the main window's close ends the program, any other window's only hides it.
 class TForm : public QWidget, public TObject {
     Q_OBJECT
-  public:
+public:
     TForm();
 
     AnsiString Caption() const { return caption_; }
@@ -54,7 +54,7 @@ class TForm : public QWidget, public TObject {
     // The session manager asks before a log-out: the close query's answer.
     bool QueryEnd();
 
-  protected:
+protected:
     void closeEvent(QCloseEvent* e) override;
     void moveEvent(QMoveEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
@@ -68,7 +68,7 @@ class TForm : public QWidget, public TObject {
 
     friend class TPanel;
 
-  private:
+private:
     void ApplyBounds();
     void TrackBounds();
     bool RunCloseQuery();

@@ -7,7 +7,7 @@
 #include <QPainter>
 
 class TFormAccess : public TForm {
-  public:
+public:
     using TForm::AlignControls;
 };
 
@@ -23,13 +23,9 @@ void TPanel::SetColor(TColor c) {
     emit ColorChanged(c);
 }
 
-void TPanel::Realign() {
-    TFormAccess::AlignControls(this, rect().adjusted(1, 1, -1, -1));
-}
+void TPanel::Realign() { TFormAccess::AlignControls(this, rect().adjusted(1, 1, -1, -1)); }
 
-void TPanel::resizeEvent(QResizeEvent*) {
-    Realign();
-}
+void TPanel::resizeEvent(QResizeEvent*) { Realign(); }
 
 void TPanel::paintEvent(QPaintEvent*) {
     QPainter p(this);
@@ -44,9 +40,7 @@ void TPanel::paintEvent(QPaintEvent*) {
     p.drawLine(r.right(), r.top(), r.right(), r.bottom());
 }
 
-void TPanel::mousePressEvent(QMouseEvent* e) {
-    pressed_ = e->button() == Qt::LeftButton;
-}
+void TPanel::mousePressEvent(QMouseEvent* e) { pressed_ = e->button() == Qt::LeftButton; }
 
 void TPanel::mouseReleaseEvent(QMouseEvent* e) {
     // A click: pressed and released inside the same control.

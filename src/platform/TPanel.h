@@ -11,7 +11,7 @@
 // whenever it changes.
 class TPanel : public QWidget, public TObject {
     Q_OBJECT
-  public:
+public:
     explicit TPanel(QWidget* parent);
 
     TColor Color() const { return color_; }
@@ -22,17 +22,17 @@ class TPanel : public QWidget, public TObject {
     // Lays out the aligned children again (a child became visible or changed size).
     void Realign();
 
-  signals:
+signals:
     void ColorChanged(TColor color);
 
-  protected:
+protected:
     void paintEvent(QPaintEvent*) override;
     void resizeEvent(QResizeEvent*) override;
     void mousePressEvent(QMouseEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
     void mouseDoubleClickEvent(QMouseEvent*) override {}
 
-  private:
+private:
     TColor color_ = clBtnFace;
     bool pressed_ = false;
 };

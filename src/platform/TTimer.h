@@ -9,11 +9,11 @@
 // destroyed.
 class TTimer : public QObject, public TObject {
     Q_OBJECT
-  public:
+public:
     explicit TTimer(QObject* parent, int interval = 1000);
     int Interval() const { return timer_.interval(); }
     TNotifyEvent OnTimer;
 
-  private:
+private:
     QTimer timer_;
 };

@@ -8,13 +8,13 @@
 // enabled top-level window of the program is disabled, and at its end those that still
 // exist are enabled again and the window active before is activated again.
 class TaskModalScope {
-  public:
+public:
     TaskModalScope();
     ~TaskModalScope();
     TaskModalScope(const TaskModalScope&) = delete;
     TaskModalScope& operator=(const TaskModalScope&) = delete;
 
-  private:
+private:
     QPointer<QWidget> active_;
     QList<QPointer<QWidget>> disabled_;
     // Disabling a window takes the focus from its control; the window gets it back.

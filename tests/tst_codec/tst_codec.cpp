@@ -16,9 +16,7 @@ namespace {
 const std::string kReplacement = "\xEF\xBF\xBD"; // U+FFFD
 
 // UTF-8 text: u8 literals are left alone by the conversion of narrow literals to code page 932.
-std::string U(std::u8string_view s) {
-    return std::string(s.begin(), s.end());
-}
+std::string U(std::u8string_view s) { return std::string(s.begin(), s.end()); }
 
 AnsiString Code(unsigned code) {
     return {static_cast<char>(code >> 8), static_cast<char>(code & 0xFF)};

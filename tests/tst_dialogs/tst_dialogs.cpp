@@ -88,9 +88,7 @@ void ClickCheck(QCheckBox* box) {
     QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(6, box->height() / 2));
 }
 
-void ClickOk(QDialog* dlg) {
-    QTest::mouseClick(Child<QPushButton>(dlg, "ok"), Qt::LeftButton);
-}
+void ClickOk(QDialog* dlg) { QTest::mouseClick(Child<QPushButton>(dlg, "ok"), Qt::LeftButton); }
 
 QPoint ExpectedPlace(const QWidget* dlg) {
     const QSize s = QGuiApplication::primaryScreen()->geometry().size();
@@ -112,10 +110,10 @@ QPushButton* AddCustomButton(QDialog* dlg) {
 
 class TestDialogs : public QObject {
     Q_OBJECT
-  public:
+public:
     explicit TestDialogs(QString configHome) : configHome_(std::move(configHome)) {}
 
-  private slots:
+private slots:
     void initTestCase();
     void init() { Screen::PixelsPerInch = 96; }
 
@@ -139,7 +137,7 @@ class TestDialogs : public QObject {
     void taskModal_data();
     void taskModal();
 
-  private:
+private:
     QString configHome_;
 };
 
@@ -473,8 +471,7 @@ void TestDialogs::colorInitial() {
 
 void TestDialogs::colorCustomColors() {
     TColorDialog d;
-    for (TColor c : d.CustomColors)
-        QCOMPARE(c, TColor(-1));
+    for (TColor c : d.CustomColors) QCOMPARE(c, TColor(-1));
     d.Color = clRed;
 
     // Added in the dialog and confirmed: kept by the component.
@@ -485,8 +482,7 @@ void TestDialogs::colorCustomColors() {
     });
     QVERIFY(d.Execute());
     QCOMPARE(d.CustomColors[0], RGBColor(0x11, 0x22, 0x33));
-    for (int i = 1; i < 16; ++i)
-        QCOMPARE(d.CustomColors[i], TColor(-1));
+    for (int i = 1; i < 16; ++i) QCOMPARE(d.CustomColors[i], TColor(-1));
     const auto kept = d.CustomColors;
 
     // Offered again at the next use; an addition then cancelled is dropped.

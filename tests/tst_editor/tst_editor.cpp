@@ -54,14 +54,14 @@ QDateTime ModifiedAt(const QString& name) {
 // Answers the modal boxes as they come up, in order, with the buttons named, and keeps
 // each box's text.
 class BoxAnswers : public QObject {
-  public:
+public:
     explicit BoxAnswers(QStringList buttons) : buttons_(std::move(buttons)) {
         connect(&timer_, &QTimer::timeout, this, &BoxAnswers::Poll);
         timer_.start(5);
     }
     QStringList texts;
 
-  private:
+private:
     void Poll() {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
         if (!box || box == last_) return;
@@ -88,7 +88,7 @@ Q_DECLARE_METATYPE(ListFile::Status)
 
 class TestEditor : public QObject {
     Q_OBJECT
-  private slots:
+private slots:
     void initTestCase();
 
     void appendingKeepsTheBytesOfEveryOtherLine_data();
@@ -106,7 +106,7 @@ class TestEditor : public QObject {
     void unreadableFileIsNotOpened();
     void runWithoutFileGivesUsage();
 
-  private:
+private:
     QTemporaryDir dir_;
 };
 

@@ -40,8 +40,7 @@ CASE("full stop after a character that sorts after a full stop") {
         {"NUL\0"s, "NUL\0"s},
         {"", ""},
     };
-    for (const Row& row : rows)
-        CHECK_EQ(messages::WithFullStop(row.message), row.shown);
+    for (const Row& row : rows) CHECK_EQ(messages::WithFullStop(row.message), row.shown);
 }
 
 CASE("file failure messages by system error code") {
@@ -61,8 +60,7 @@ CASE("file failure messages by system error code") {
         {1, "I/O ｴﾗｰ (1)"_sj},
         {1392, "I/O ｴﾗｰ (1392)"_sj},
     };
-    for (const Row& row : rows)
-        CHECK_EQ(messages::InOutErrorMessage(row.code), row.message);
+    for (const Row& row : rows) CHECK_EQ(messages::InOutErrorMessage(row.code), row.message);
 }
 
 CASE("report of a failure outside any handler") {

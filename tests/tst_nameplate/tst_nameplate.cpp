@@ -5,7 +5,7 @@
 
 class TestNamePlate : public QObject {
     Q_OBJECT
-  private slots:
+private slots:
     void initTestCase();
     void startsWithFirstNameAndLayoutLook();
     void labelColourRule_data();

@@ -29,8 +29,7 @@ using Names = std::vector<AnsiString>;
 namespace check {
 inline std::string Show(const Names& names) {
     std::string s = "{";
-    for (std::size_t i = 0; i < names.size(); ++i)
-        s += (i ? ", " : "") + Show(names[i]);
+    for (std::size_t i = 0; i < names.size(); ++i) s += (i ? ", " : "") + Show(names[i]);
     return s + "}";
 }
 } // namespace check
@@ -44,7 +43,7 @@ const char* const kListFile = "plaqo.lst";
 
 // Hands out the bytes in blocks of at most `block` bytes and records how it was asked.
 class MemorySource : public ByteSource {
-  public:
+public:
     explicit MemorySource(AnsiString data, std::size_t block = SIZE_MAX, int failAt = 0)
         : data_(std::move(data)), block_(block), failAt_(failAt) {}
 
@@ -65,7 +64,7 @@ class MemorySource : public ByteSource {
     bool gaveCtrlZ = false;
     int readsAfterCtrlZ = 0;
 
-  private:
+private:
     AnsiString data_;
     std::size_t pos_ = 0;
     std::size_t block_;
@@ -150,8 +149,7 @@ std::vector<Row> ByteRows() {
     // Never cut at 255 bytes, nor anywhere else.
     for (std::size_t len : {255, 256, 510, 511, 5000}) {
         AnsiString line;
-        for (std::size_t i = 0; i < len; ++i)
-            line += static_cast<char>('A' + i % 26);
+        for (std::size_t i = 0; i < len; ++i) line += static_cast<char>('A' + i % 26);
         rows.push_back({"long line", line + "\r\nnext\r\n", {line, "next"}});
     }
     Row many{"many lines", "", {}};
@@ -394,8 +392,7 @@ CASE("errno values map onto system error codes") {
         {ELOOP, 3},
 #endif
     };
-    for (auto [err, code] : rows)
-        CHECK_EQ(SystemErrorCode(err), code);
+    for (auto [err, code] : rows) CHECK_EQ(SystemErrorCode(err), code);
     AnsiString message;
     CHECK_THROWS(EInOutError, RaiseInOutError(4), message);
     CHECK_EQ(message, AnsiString("ｵｰﾌﾟﾝしたﾌｧｲﾙが多すぎます"_sj));
@@ -403,7 +400,7 @@ CASE("errno values map onto system error codes") {
 
 // Runs every case inside a fresh temporary directory, so that no real list file is touched.
 class TempDir {
-  public:
+public:
     TempDir() : old_(fs::current_path()) {
         std::random_device rd;
         do {
@@ -417,7 +414,7 @@ class TempDir {
         fs::remove_all(path_, ec);
     }
 
-  private:
+private:
     fs::path old_, path_;
 };
 

@@ -8,7 +8,7 @@
 // (its own XDG_CONFIG_HOME, or a cleared test-only key), removed again at the end.
 // Key paths here have no leading backslash.
 class RawStore {
-  public:
+public:
     RawStore();
     ~RawStore();
     RawStore(const RawStore&) = delete;

@@ -28,9 +28,7 @@ int OpenUp(const char* path, const struct stat* st, int, struct FTW*) {
     return 0;
 }
 
-int RemoveEntry(const char* path, const struct stat*, int, struct FTW*) {
-    return remove(path);
-}
+int RemoveEntry(const char* path, const struct stat*, int, struct FTW*) { return remove(path); }
 
 // The schema a reader of the store expects, written here on its own so that the test
 // does not take it from the code under test.
@@ -42,15 +40,9 @@ constexpr const char* kDdl =
 
 } // namespace
 
-std::string ConfigRoot() {
-    return CurrentRoot();
-}
-std::string StoreDirPath() {
-    return CurrentRoot() + "/plaqo";
-}
-std::string StoreFilePath() {
-    return StoreDirPath() + "/registry.db";
-}
+std::string ConfigRoot() { return CurrentRoot(); }
+std::string StoreDirPath() { return CurrentRoot() + "/plaqo"; }
+std::string StoreFilePath() { return StoreDirPath() + "/registry.db"; }
 
 Db::Db(const std::string& file, int flags) {
     if (sqlite3_open_v2(file.c_str(), &db_, flags, nullptr) != SQLITE_OK) {
@@ -59,9 +51,7 @@ Db::Db(const std::string& file, int flags) {
         throw std::runtime_error("cannot open " + file + ": " + msg);
     }
 }
-Db::~Db() {
-    sqlite3_close_v2(db_);
-}
+Db::~Db() { sqlite3_close_v2(db_); }
 
 int Db::Exec(const std::string& sql) {
     return sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, nullptr);
@@ -85,8 +75,7 @@ std::string ReadFile(const std::string& path) {
     if (FILE* f = std::fopen(path.c_str(), "rb")) {
         char buf[4096];
         std::size_t n;
-        while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
-            out.append(buf, n);
+        while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
         std::fclose(f);
     }
     return out;

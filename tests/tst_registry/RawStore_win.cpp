@@ -11,19 +11,13 @@ const char* const kTestTop = "Software";
 
 namespace {
 
-void Clear() {
-    RegDeleteTreeA(HKEY_CURRENT_USER, kTestParent);
-}
+void Clear() { RegDeleteTreeA(HKEY_CURRENT_USER, kTestParent); }
 
 } // namespace
 
-RawStore::RawStore() {
-    Clear();
-}
+RawStore::RawStore() { Clear(); }
 
-RawStore::~RawStore() {
-    Clear();
-}
+RawStore::~RawStore() { Clear(); }
 
 void RawStore::Put(const std::string& key, const std::string& name, std::uint32_t type,
                    const std::string& data) {

@@ -12,7 +12,7 @@ std::string StoreFilePath(); // $XDG_CONFIG_HOME/plaqo/registry.db
 
 // A connection of its own, as another SQLite client would hold it.
 class Db {
-  public:
+public:
     Db(const std::string& file, int flags);
     ~Db();
     Db(const Db&) = delete;
@@ -22,7 +22,7 @@ class Db {
     // The first column of every row, as bytes.
     std::vector<std::string> Column(const std::string& sql);
 
-  private:
+private:
     sqlite3* db_ = nullptr;
 };
 

@@ -23,15 +23,9 @@ struct Outcome {
     std::string text; // the string read, or the failure's message
     std::int32_t number = 0;
 };
-Outcome Str(const std::string& s) {
-    return {false, s};
-}
-Outcome Int(std::int32_t n) {
-    return {false, "", n};
-}
-Outcome Fail(const std::string& message) {
-    return {true, message};
-}
+Outcome Str(const std::string& s) { return {false, s}; }
+Outcome Int(std::int32_t n) { return {false, "", n}; }
+Outcome Fail(const std::string& message) { return {true, message}; }
 
 template <class F> Outcome Try(F read) {
     try {
@@ -50,9 +44,7 @@ struct ReadRow {
     Outcome asInteger;
 };
 
-std::string Utf8(const char8_t* s) {
-    return reinterpret_cast<const char*>(s);
-}
+std::string Utf8(const char8_t* s) { return reinterpret_cast<const char*>(s); }
 
 const std::string kForty(39, 'x');
 const std::string kCp932 = "\x87\x40\xFB\xFC\xB1"; // "①髙ｱ": NEC row, IBM row, half-width kana
@@ -152,8 +144,7 @@ CASE("names of keys and values ignore case") {
     store.Put(kTestKeyRaw, "width", kDword, Le32(365));
     TRegistry reg;
     std::string lower = kTestKey;
-    for (auto& c : lower)
-        c = char(std::tolower(static_cast<unsigned char>(c)));
+    for (auto& c : lower) c = char(std::tolower(static_cast<unsigned char>(c)));
     CHECK(reg.OpenKey(lower, false));
     CHECK_EQ(reg.ReadInteger("WIDTH"), 365);
     reg.CloseKey();

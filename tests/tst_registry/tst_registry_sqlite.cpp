@@ -27,8 +27,7 @@ namespace {
 
 std::string Join(const std::vector<std::string>& v) {
     std::string out;
-    for (const auto& s : v)
-        out += (out.empty() ? "" : " | ") + s;
+    for (const auto& s : v) out += (out.empty() ? "" : " | ") + s;
     return out;
 }
 
@@ -102,9 +101,7 @@ double Now() {
     return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
 }
 
-bool ExitedCleanly(int status) {
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
+bool ExitedCleanly(int status) { return WIFEXITED(status) && WEXITSTATUS(status) == 0; }
 
 // File modes bind everyone but root. Run as root, the child takes over the test's tree
 // and becomes "nobody", so that a read-only file really is read-only to it.
@@ -329,15 +326,13 @@ CASE("a damaged database is neither read nor overwritten") {
         {"not a database",
          [] {
              std::string junk;
-             while (junk.size() < 8192)
-                 junk += "this is not an SQLite database\n";
+             while (junk.size() < 8192) junk += "this is not an SQLite database\n";
              WriteFile(StoreFilePath(), junk);
          }},
         {"first page overwritten",
          [] {
              std::string db = ReadFile(StoreFilePath());
-             for (std::size_t i = 100; i < 4096 && i < db.size(); ++i)
-                 db[i] = '\xA5';
+             for (std::size_t i = 100; i < 4096 && i < db.size(); ++i) db[i] = '\xA5';
              WriteFile(StoreFilePath(), db);
          }},
         {"value table of another layout",

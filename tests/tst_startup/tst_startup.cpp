@@ -40,7 +40,7 @@ int RunStart(int showCommand) {
 
 class TestStartup : public QObject {
     Q_OBJECT
-  private slots:
+private slots:
     void showRequest_data();
     void showRequest();
 };

@@ -12,7 +12,7 @@ namespace {
 constexpr const char* kCodePage = "CP932";
 
 class Converter {
-  public:
+public:
     Converter(const char* to, const char* from) : cd_(iconv_open(to, from)) {}
     ~Converter() {
         if (cd_ != reinterpret_cast<iconv_t>(-1)) iconv_close(cd_);
@@ -21,7 +21,7 @@ class Converter {
     Converter& operator=(const Converter&) = delete;
     iconv_t get() const { return cd_; }
 
-  private:
+private:
     iconv_t cd_;
 };
 

@@ -74,12 +74,8 @@ bool NextCodePoint(const std::string& s, std::size_t i, char32_t& cp, std::size_
 
 // The Linux build decodes with glibc's CP932, which has no character for these single
 // bytes; Windows maps them to U+0080 and private-use codes. Both builds treat them alike.
-bool IsStrayByte(unsigned char b) {
-    return b == 0x80 || b == 0xA0 || b >= 0xFD;
-}
-bool IsStrayCodePoint(char32_t cp) {
-    return cp == 0x80 || (cp >= 0xF8F0 && cp <= 0xF8F3);
-}
+bool IsStrayByte(unsigned char b) { return b == 0x80 || b == 0xA0 || b >= 0xFD; }
+bool IsStrayCodePoint(char32_t cp) { return cp == 0x80 || (cp >= 0xF8F0 && cp <= 0xF8F3); }
 
 bool HasStrayByte(const AnsiString& bytes) {
     for (std::size_t i = 0; i < bytes.size(); ++i) {

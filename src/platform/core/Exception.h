@@ -7,7 +7,7 @@
 // The one kind of failure in the program: a message in code page 932 that the
 // application's failure report shows. Nothing below the application catches it.
 class Exception : public std::exception {
-  public:
+public:
     explicit Exception(AnsiString message) : Message(std::move(message)) {}
     const char* what() const noexcept override { return Message.c_str(); }
     virtual const char* ClassName() const { return "Exception"; }
@@ -17,7 +17,7 @@ class Exception : public std::exception {
 
 #define PLAQO_EXCEPTION_CLASS(Name, Base)                                                          \
     class Name : public Base {                                                                     \
-      public:                                                                                      \
+    public:                                                                                        \
         using Base::Base;                                                                          \
         const char* ClassName() const override { return #Name; }                                   \
     };
@@ -30,7 +30,7 @@ PLAQO_EXCEPTION_CLASS(ERegistryException, Exception)
 
 // A file failure carries the system error code that chose its message.
 class EInOutError : public Exception {
-  public:
+public:
     EInOutError(int code, AnsiString message) : Exception(std::move(message)), ErrorCode(code) {}
     const char* ClassName() const override { return "EInOutError"; }
     int ErrorCode;

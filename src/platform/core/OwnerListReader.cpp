@@ -10,7 +10,7 @@ constexpr char kCtrlZ = '\x1A';
 // buffer is refilled from the source whenever it is used up, so a file of any length is
 // read in blocks of at most kBufferSize bytes.
 class LineReader {
-  public:
+public:
     explicit LineReader(ByteSource& source) : source_(source) {}
 
     // Collects up to the next CR or Ctrl-Z or the end of the file. A CR is taken with an
@@ -21,8 +21,7 @@ class LineReader {
             const char* from = buffer_ + pos_;
             const char* end = buffer_ + end_;
             const char* stop = from;
-            while (stop != end && *stop != kCR && *stop != kCtrlZ)
-                ++stop;
+            while (stop != end && *stop != kCR && *stop != kCtrlZ) ++stop;
             name.append(from, stop);
             pos_ = static_cast<std::size_t>(stop - buffer_);
             if (stop == end) continue;
@@ -38,7 +37,7 @@ class LineReader {
     // Takes no byte; may have to refill the buffer to see the next one.
     bool AtEndOfData() { return !Available() || buffer_[pos_] == kCtrlZ; }
 
-  private:
+private:
     static constexpr std::size_t kBufferSize = 128;
 
     // True when a byte is at the read position, refilling the used-up buffer first.
@@ -64,7 +63,6 @@ AnsiString ReadNames(ByteSource& source, const std::function<void(const AnsiStri
     // Even data of no bytes gives this first, empty, name.
     AnsiString first = reader.ReadLine();
     append(first);
-    while (!reader.AtEndOfData())
-        append(reader.ReadLine());
+    while (!reader.AtEndOfData()) append(reader.ReadLine());
     return first;
 }

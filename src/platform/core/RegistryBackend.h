@@ -18,7 +18,7 @@ constexpr std::uint32_t kDword = 4;
 // One store under HKEY_CURRENT_USER. The reading rules live in TRegistry; a backend
 // only answers the registry's own primitive questions, so both stores behave alike.
 class TRegistry::Backend {
-  public:
+public:
     enum class Status { Ok, NotFound, MoreData, Failed };
 
     virtual ~Backend() = default;

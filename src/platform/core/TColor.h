@@ -6,15 +6,9 @@
 // set and the system colour's index in the low byte. Stored as the same bit pattern.
 using TColor = std::int32_t;
 
-constexpr TColor SysColor(int index) {
-    return static_cast<TColor>(0x80000000u | unsigned(index));
-}
-constexpr bool IsSysColor(TColor c) {
-    return (static_cast<std::uint32_t>(c) & 0x80000000u) != 0;
-}
-constexpr TColor RGBColor(int r, int g, int b) {
-    return r | (g << 8) | (b << 16);
-}
+constexpr TColor SysColor(int index) { return static_cast<TColor>(0x80000000u | unsigned(index)); }
+constexpr bool IsSysColor(TColor c) { return (static_cast<std::uint32_t>(c) & 0x80000000u) != 0; }
+constexpr TColor RGBColor(int r, int g, int b) { return r | (g << 8) | (b << 16); }
 
 constexpr TColor clWindow = SysColor(5);
 constexpr TColor clWindowText = SysColor(8);

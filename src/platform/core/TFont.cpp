@@ -31,13 +31,9 @@ void TFont::SetHeight(int h) {
     Changed();
 }
 
-int TFont::Size() const {
-    return -MulDiv(height_, 72, Screen::PixelsPerInch);
-}
+int TFont::Size() const { return -MulDiv(height_, 72, Screen::PixelsPerInch); }
 
-void TFont::SetSize(int points) {
-    SetHeight(-MulDiv(points, Screen::PixelsPerInch, 72));
-}
+void TFont::SetSize(int points) { SetHeight(-MulDiv(points, Screen::PixelsPerInch, 72)); }
 
 void TFont::SetColor(TColor c) {
     if (c == color_) return;

@@ -27,7 +27,7 @@ constexpr int SHIFTJIS_CHARSET = 128;
 // for a character height), colour, style, pitch and character set. Size in points is a
 // view of the height.
 class TFont {
-  public:
+public:
     static constexpr std::size_t kMaxFaceBytes = 31;
 
     const AnsiString& Name() const { return name_; }
@@ -56,7 +56,7 @@ class TFont {
     // Called after every change, so that the control using the font redraws.
     std::function<void()> OnChange;
 
-  private:
+private:
     void Changed() {
         if (OnChange) OnChange();
     }

@@ -35,9 +35,7 @@ namespace {
 
 TRegistry::TRegistry() : backend_(MakeRegistryBackend()) {}
 
-TRegistry::~TRegistry() {
-    CloseKey();
-}
+TRegistry::~TRegistry() { CloseKey(); }
 
 bool TRegistry::OpenKey(const AnsiString& key, bool CanCreate) {
     // The leading backslash only says "from the root"; it is not part of the name.
@@ -97,9 +95,7 @@ AnsiString TRegistry::ReadString(const AnsiString& name) {
     return UpToNul(AnsiString(reinterpret_cast<const char*>(data.data()), size));
 }
 
-bool TRegistry::ReadBool(const AnsiString& name) {
-    return ReadInteger(name) != 0;
-}
+bool TRegistry::ReadBool(const AnsiString& name) { return ReadInteger(name) != 0; }
 
 void TRegistry::WriteInteger(const AnsiString& name, std::int32_t value) {
     auto v = static_cast<std::uint32_t>(value);
@@ -115,6 +111,4 @@ void TRegistry::WriteString(const AnsiString& name, const AnsiString& value) {
     if (!backend_->Set(name, regtype::kSz, bytes, value.size() + 1)) RaiseWriteFailure(name);
 }
 
-void TRegistry::WriteBool(const AnsiString& name, bool value) {
-    WriteInteger(name, value ? 1 : 0);
-}
+void TRegistry::WriteBool(const AnsiString& name, bool value) { WriteInteger(name, value ? 1 : 0); }

@@ -10,7 +10,7 @@
 // writes; the key and the store are released by CloseKey or, at the latest, the
 // destructor.
 class TRegistry {
-  public:
+public:
     TRegistry();
     ~TRegistry();
     TRegistry(const TRegistry&) = delete;
@@ -34,7 +34,7 @@ class TRegistry {
 
     class Backend;
 
-  private:
+private:
     std::unique_ptr<Backend> backend_;
     // The open key's path from the root, so that a relative path can follow it.
     bool open_ = false;

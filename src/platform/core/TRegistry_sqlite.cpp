@@ -37,9 +37,7 @@ std::string StoreDir() {
     return base + "/plaqo";
 }
 
-std::string StoreFile() {
-    return StoreDir() + "/registry.db";
-}
+std::string StoreFile() { return StoreDir() + "/registry.db"; }
 
 // Creates dir and its missing parents, each private to the user.
 bool MakeDirs(const std::string& dir) {
@@ -64,7 +62,7 @@ bool MakeFile(const std::string& file) {
 }
 
 class Statement {
-  public:
+public:
     Statement(sqlite3* db, const char* sql) {
         if (sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr) != SQLITE_OK) {
             sqlite3_finalize(stmt_);
@@ -83,12 +81,12 @@ class Statement {
     }
     int Step() { return sqlite3_step(stmt_); }
 
-  private:
+private:
     sqlite3_stmt* stmt_ = nullptr;
 };
 
 class SqliteBackend : public TRegistry::Backend {
-  public:
+public:
     ~SqliteBackend() override { Close(); }
 
     bool Open(const AnsiString& path, bool create) override {
@@ -128,8 +126,7 @@ class SqliteBackend : public TRegistry::Backend {
         std::size_t room = *size;
         *size = len;
         if (len > room) return Status::MoreData;
-        for (std::size_t i = 0; i < len; ++i)
-            data[i] = static_cast<const unsigned char*>(blob)[i];
+        for (std::size_t i = 0; i < len; ++i) data[i] = static_cast<const unsigned char*>(blob)[i];
         return Status::Ok;
     }
 
@@ -149,7 +146,7 @@ class SqliteBackend : public TRegistry::Backend {
                st.Step() == SQLITE_DONE;
     }
 
-  private:
+private:
     bool Connect(const std::string& file, int flags) {
         if (sqlite3_open_v2(file.c_str(), &db_, flags, nullptr) != SQLITE_OK) {
             sqlite3_close_v2(db_);

@@ -5,7 +5,7 @@
 namespace {
 
 class WinRegistryBackend : public TRegistry::Backend {
-  public:
+public:
     ~WinRegistryBackend() override { Close(); }
 
     bool Open(const AnsiString& path, bool create) override {
@@ -61,7 +61,7 @@ class WinRegistryBackend : public TRegistry::Backend {
                ERROR_SUCCESS;
     }
 
-  private:
+private:
     HKEY key_ = nullptr;
 };
 

@@ -27,9 +27,7 @@ int SystemErrorCode(int errnoValue) {
     }
 }
 
-void RaiseInOutError(int code) {
-    throw EInOutError(code, messages::InOutErrorMessage(code));
-}
+void RaiseInOutError(int code) { throw EInOutError(code, messages::InOutErrorMessage(code)); }
 
 AnsiString ReadNamesFromFile(const AnsiString& path,
                              const std::function<void(const AnsiString&)>& append) {

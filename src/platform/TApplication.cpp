@@ -107,17 +107,9 @@ void TApplication::ShowMainForm(int showCommand) {
 }
 
 void TApplication::Run() {
-    running_ = true;
     if (!terminated_) exec();
-    running_ = false;
     for (TForm* f : forms_) f->hide();
     appWindow_->hide();
-}
-
-void TApplication::ProcessMessages() {
-    EnterNestedLoop();
-    processEvents(QEventLoop::AllEvents);
-    LeaveNestedLoop();
 }
 
 void TApplication::PostQuitMessage() { postEvent(this, new QEvent(kQuitRequest)); }

@@ -50,9 +50,6 @@ public:
     void Run();
     void ShowMainForm(int showCommand);
 
-    // Dispatches every pending message, then returns. A quit request taken here sets the
-    // terminated flag and processing goes on.
-    void ProcessMessages();
     bool Terminated() const { return terminated_; }
 
     // Posts the quit request (the close of the main window). The loop ends once no nested
@@ -84,7 +81,6 @@ private:
     AppWindow* appWindow_ = nullptr;
     bool terminated_ = false;
     int nesting_ = 0;
-    bool running_ = false;
 };
 
 extern TApplication* Application;

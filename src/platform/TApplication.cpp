@@ -161,7 +161,5 @@ void TApplication::ShowException(const std::exception& e) {
     // Owned by the application window, so it has no taskbar entry of its own.
     box.winId();
     if (appWindow_->isVisible()) box.windowHandle()->setTransientParent(appWindow_->windowHandle());
-    EnterNestedLoop();
     box.exec();
-    LeaveNestedLoop();
 }

@@ -45,10 +45,10 @@ public:
 
     TForm* MainForm() const { return mainForm_; }
 
-    // Shows the main window as the start-up show request says, then runs the message
-    // loop until the terminated flag is set; then hides and destroys the windows.
-    void Run();
+    // Shows the main window as the start-up show request says.
     void ShowMainForm(int showCommand);
+    // Runs the message loop until the terminated flag is set; then hides the windows.
+    void Run();
 
     bool Terminated() const { return terminated_; }
 

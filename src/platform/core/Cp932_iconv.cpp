@@ -25,14 +25,6 @@ private:
     iconv_t cd_;
 };
 
-std::size_t Utf8Length(unsigned char lead) {
-    if (lead < 0x80) return 1;
-    if ((lead & 0xE0) == 0xC0) return 2;
-    if ((lead & 0xF0) == 0xE0) return 3;
-    if ((lead & 0xF8) == 0xF0) return 4;
-    return 1;
-}
-
 } // namespace
 
 std::string ToUtf8(const AnsiString& bytes) {
@@ -76,7 +68,7 @@ EncodeResult FromUtf8(const std::string& utf8) {
         res.bytes.append(buf, o - buf);
         if (r == static_cast<std::size_t>(-1)) {
             if (errno == E2BIG) continue;
-            std::size_t n = std::min(Utf8Length(static_cast<unsigned char>(*in)), inLeft);
+            std::size_t n = std::min(Utf8SequenceLength(static_cast<unsigned char>(*in)), inLeft);
             res.unencodable = std::string(in, n);
             res.unencodableOffset = static_cast<std::size_t>(in - start);
             return res;

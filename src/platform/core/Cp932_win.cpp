@@ -45,19 +45,11 @@ bool Encode(const wchar_t* wide, int n, AnsiString& out) {
     return true;
 }
 
-std::size_t Utf8Length(unsigned char lead) {
-    if (lead < 0x80) return 1;
-    if ((lead & 0xE0) == 0xC0) return 2;
-    if ((lead & 0xF0) == 0xE0) return 3;
-    if ((lead & 0xF8) == 0xF0) return 4;
-    return 1;
-}
-
 // The code point that starts at s[i], strictly decoded; false for anything that is not
 // well-formed UTF-8 (overlong forms, surrogates, beyond U+10FFFF, a cut sequence).
 bool NextCodePoint(const std::string& s, std::size_t i, char32_t& cp, std::size_t& len) {
     auto b = [&](std::size_t k) { return static_cast<unsigned char>(s[i + k]); };
-    len = Utf8Length(b(0));
+    len = Utf8SequenceLength(b(0));
     if (i + len > s.size()) return false;
     if (len == 1) {
         cp = b(0);

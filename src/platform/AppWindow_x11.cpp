@@ -43,7 +43,17 @@ void SkipTaskbar(QWidget* window) {
     xcb_send_event(c, 0, root,
                    XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
                    reinterpret_cast<const char*>(&ev));
-    xcb_change_property(c, XCB_PROP_MODE_APPEND, w, state, XCB_ATOM_ATOM, 32, 1, &skip);
+    // Once per window: a window shown again still has it.
+    bool present = false;
+    auto cookie = xcb_get_property(c, 0, w, state, XCB_ATOM_ATOM, 0, 64);
+    if (xcb_get_property_reply_t* r = xcb_get_property_reply(c, cookie, nullptr)) {
+        const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(r));
+        const int n = xcb_get_property_value_length(r) / int(sizeof(xcb_atom_t));
+        for (int i = 0; i < n; ++i) present = present || atoms[i] == skip;
+        free(r);
+    }
+    if (!present)
+        xcb_change_property(c, XCB_PROP_MODE_APPEND, w, state, XCB_ATOM_ATOM, 32, 1, &skip);
     xcb_flush(c);
 }
 

@@ -31,3 +31,9 @@ void TEdit::focusInEvent(QFocusEvent* e) {
     // The whole text is selected when the field is entered other than by a click.
     if (e->reason() != Qt::MouseFocusReason) QTimer::singleShot(0, this, [this] { selectAll(); });
 }
+
+void TEdit::SetVisible(bool v) {
+    // Hidden while it is the window's focused control: the window itself takes the focus.
+    if (!v && window()->focusWidget() == this) window()->setFocus();
+    setVisible(v);
+}

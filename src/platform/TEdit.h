@@ -16,7 +16,7 @@ public:
     AnsiString Text() const;
     void SetText(const AnsiString& text);
     bool Visible() const { return !isHidden(); }
-    void SetVisible(bool v) { setVisible(v); }
+    void SetVisible(bool v);
     void SetHint(const AnsiString& hint);
     void SetFont(const TFont& font);
 

@@ -17,6 +17,7 @@ private slots:
     void clickShowsDialogAndOnlyRaisesItWhenShown();
     void failureIsReportedAndHandlerStops();
     void failingCloseQueryKeepsPlateOpen();
+    void focusGoesToVisibleMemoField();
     void quitWaitsForNestedWait();
 };
 
@@ -198,6 +199,17 @@ void TestNamePlate::failingCloseQueryKeepsPlateOpen() {
     QVERIFY(Form1->isVisible());
     QVERIFY(!Application->Terminated());
     qputenv("XDG_CONFIG_HOME", good);
+}
+
+void TestNamePlate::focusGoesToVisibleMemoField() {
+    Form1->Edit1->SetVisible(true);
+    QApplication::setActiveWindow(Form2);
+    QApplication::setActiveWindow(Form1);
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(Form1->Edit1));
+    // Hidden while it has the focus: the window itself keeps it, no other control.
+    Form1->Edit1->SetVisible(false);
+    QVERIFY(QApplication::focusWidget() != Form1->Edit1);
+    QVERIFY(!Form1->Panel1->hasFocus() && !Form1->Panel2->hasFocus());
 }
 
 void TestNamePlate::quitWaitsForNestedWait() {

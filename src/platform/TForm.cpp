@@ -82,7 +82,10 @@ TWindowState TForm::WindowState() const {
 
 void TForm::SetWindowState(TWindowState s) {
     pendingState_ = s;
-    if (!isVisible()) return;
+    if (isVisible()) ShowInState(s);
+}
+
+void TForm::ShowInState(TWindowState s) {
     if (s == wsMaximized)
         showMaximized();
     else if (s == wsMinimized)
@@ -104,12 +107,7 @@ void TForm::Show() {
             }
             Position = poDesigned;
         }
-        if (pendingState_ == wsMaximized)
-            showMaximized();
-        else if (pendingState_ == wsMinimized)
-            showMinimized();
-        else
-            show();
+        ShowInState(pendingState_);
         // A window without a position of its own is placed while it is shown, and Qt
         // reports that place without a move event.
         TrackBounds();

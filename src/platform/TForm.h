@@ -70,6 +70,7 @@ protected:
 
 private:
     void ApplyBounds();
+    void ShowInState(TWindowState s);
     void TrackBounds();
     bool RunCloseQuery();
 

@@ -94,11 +94,8 @@ void TLabel::paintEvent(QPaintEvent*) {
                text_);
 }
 
-void TLabel::mousePressEvent(QMouseEvent* e) { pressed_ = e->button() == Qt::LeftButton; }
+void TLabel::mousePressEvent(QMouseEvent* e) { click_.Press(e); }
 
 void TLabel::mouseReleaseEvent(QMouseEvent* e) {
-    const bool click =
-        pressed_ && e->button() == Qt::LeftButton && rect().contains(e->position().toPoint());
-    pressed_ = false;
-    if (click && OnClick) CallHandler([this] { OnClick(this); });
+    if (click_.Release(e, this) && OnClick) CallHandler([this] { OnClick(this); });
 }

@@ -3,6 +3,7 @@
 #include "AnsiString.h"
 #include "Handler.h"
 #include "TColor.h"
+#include "TControl.h"
 #include "TFont.h"
 
 #include <QFont>
@@ -52,7 +53,7 @@ private:
     QString text_;
     TColor color_;
     bool parentColor_ = true;
-    bool pressed_ = false;
+    ClickTracker click_;
     bool autoSize_ = false;
     bool sizePending_ = false;
     QFont qfont_;

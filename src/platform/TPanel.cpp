@@ -6,11 +6,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 
-class TFormAccess : public TForm {
-public:
-    using TForm::AlignControls;
-};
-
 TPanel::TPanel(QWidget* parent) : QWidget(parent) {
     setFocusPolicy(Qt::NoFocus);
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -23,7 +18,7 @@ void TPanel::SetColor(TColor c) {
     emit ColorChanged(c);
 }
 
-void TPanel::Realign() { TFormAccess::AlignControls(this, rect().adjusted(1, 1, -1, -1)); }
+void TPanel::Realign() { TForm::AlignControls(this, rect().adjusted(1, 1, -1, -1)); }
 
 void TPanel::resizeEvent(QResizeEvent*) { Realign(); }
 
@@ -40,12 +35,8 @@ void TPanel::paintEvent(QPaintEvent*) {
     p.drawLine(r.right(), r.top(), r.right(), r.bottom());
 }
 
-void TPanel::mousePressEvent(QMouseEvent* e) { pressed_ = e->button() == Qt::LeftButton; }
+void TPanel::mousePressEvent(QMouseEvent* e) { click_.Press(e); }
 
 void TPanel::mouseReleaseEvent(QMouseEvent* e) {
-    // A click: pressed and released inside the same control.
-    const bool click =
-        pressed_ && e->button() == Qt::LeftButton && rect().contains(e->position().toPoint());
-    pressed_ = false;
-    if (click && OnClick) CallHandler([this] { OnClick(this); });
+    if (click_.Release(e, this) && OnClick) CallHandler([this] { OnClick(this); });
 }

@@ -2,6 +2,7 @@
 
 #include "Handler.h"
 #include "TColor.h"
+#include "TControl.h"
 
 #include <QWidget>
 #include <functional>
@@ -34,5 +35,5 @@ protected:
 
 private:
     TColor color_ = clBtnFace;
-    bool pressed_ = false;
+    ClickTracker click_;
 };

@@ -3,7 +3,7 @@ BUILD ?= build
 ASAN_BUILD ?= build-asan
 CMAKE_FLAGS ?= -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: all deps build run test test-asan test-windows fuzz bench package format clean
+.PHONY: all deps build run test test-asan test-windows fuzz bench package check-package format clean
 
 all: build
 
@@ -24,24 +24,29 @@ test: build
 	bash tools/run-tests.sh $(BUILD)
 
 test-asan: deps
-	bash tools/install-deps.sh --extra
+	bash tools/install-deps.sh --sanitize
 	cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPLAQO_SANITIZE=ON
 	cmake --build $(ASAN_BUILD)
 	ASAN_OPTIONS=detect_leaks=0 bash tools/run-tests.sh $(ASAN_BUILD)
 
 # libFuzzer over the owner list reading, for a bounded time.
 fuzz: deps
-	bash tools/install-deps.sh --extra
+	bash tools/install-deps.sh --sanitize
 	bash tools/fuzz.sh
 
 # The Qt-free core cross-built with MinGW-w64, its tests run under Wine.
 test-windows: deps
-	bash tools/install-deps.sh --extra
+	bash tools/install-deps.sh --windows
 	bash tools/wine-tests.sh
 
 package: build
-	bash tools/install-deps.sh --extra
+	bash tools/install-deps.sh --package
 	cmake --build $(BUILD) --target package
+
+# Builds the package, then checks it (lintian included), installs it, starts the plate and
+# removes it again.
+check-package: package
+	bash tools/check-package.sh $(BUILD)
 
 bench: build
 	bash bench/run.sh $(BUILD)

@@ -13,8 +13,8 @@ build=$(realpath -m "${1:-build}")
 
 # The bare Xft window, the watcher's Damage and XTEST need their headers.
 if ! pkg-config --exists xft xdamage xtst; then
-    echo "bench: installing the X development headers the benchmarks need (tools/install-deps.sh --extra)"
-    bash tools/install-deps.sh --extra
+    echo "bench: installing the X development headers the benchmarks need (tools/install-deps.sh --bench)"
+    bash tools/install-deps.sh --bench
 fi
 bash tools/install-deps.sh
 if [ -f "$build/CMakeCache.txt" ]; then

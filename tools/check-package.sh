@@ -41,7 +41,7 @@ check() { # check DESCRIPTION COMMAND...
 }
 
 for tool in dpkg-deb desktop-file-validate appstreamcli groff iconv Xvfb openbox xdotool xprop sqlite3; do
-    command -v "$tool" >/dev/null || { echo "$tool is missing: bash tools/install-deps.sh --extra" >&2; exit 2; }
+    command -v "$tool" >/dev/null || { echo "$tool is missing: bash tools/install-deps.sh --package" >&2; exit 2; }
 done
 if dpkg-query -W -f='${Status}' plaqo 2>/dev/null | grep -q "ok installed"; then
     echo "a plaqo package is already installed; remove it first (dpkg -r plaqo)" >&2

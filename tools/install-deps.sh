@@ -1,6 +1,16 @@
 #!/usr/bin/env bash
 # Installs what building, running and testing Plaqo need on Debian 12.
 # Idempotent and quiet when everything is already there.
+#
+#   tools/install-deps.sh [--list] [--sanitize] [--windows] [--package] [--bench] [--extra]
+#
+# Without an option: building, running and the test suite. Each option adds one group:
+#   --sanitize  the sanitizer build and fuzzing (clang and its run-time libraries)
+#   --windows   the cross build for Windows and its tests (MinGW-w64, Wine, a Japanese locale)
+#   --package   building and checking the Debian package (dpkg-dev, lintian, AppStream, ...)
+#   --bench     the benchmarks (the bare Xft window, the paint watcher, valgrind)
+#   --extra     all of the groups above
+# --list prints the packages, one a line, and installs nothing.
 set -euo pipefail
 
 pkgs=(
@@ -11,14 +21,41 @@ pkgs=(
     fonts-ipafont-gothic fontconfig locales
     xvfb xauth x11-utils xdotool openbox imagemagick
 )
-case "${1:-}" in
---extra)
-    # Sanitizer runtime, fuzzing, packaging checks and the cross build for Windows;
-    # the bare Xft window and the paint watcher of the benchmarks.
-    pkgs+=(clang libclang-rt-14-dev appstream desktop-file-utils dpkg-dev groff-base
-           g++-mingw-w64-x86-64 wine64 valgrind libxft-dev libxdamage-dev libxtst-dev)
-    ;;
-esac
+sanitize_pkgs=(clang libclang-rt-14-dev)
+windows_pkgs=(g++-mingw-w64-x86-64 wine64)
+package_pkgs=(dpkg-dev lintian appstream desktop-file-utils groff-base)
+bench_pkgs=(valgrind libxft-dev libxdamage-dev libxtst-dev)
+
+japanese_locale=no
+list=no
+for option in "$@"; do
+    case "$option" in
+    --list) list=yes ;;
+    --sanitize) pkgs+=("${sanitize_pkgs[@]}") ;;
+    --windows)
+        pkgs+=("${windows_pkgs[@]}")
+        japanese_locale=yes
+        ;;
+    --package) pkgs+=("${package_pkgs[@]}") ;;
+    --bench) pkgs+=("${bench_pkgs[@]}") ;;
+    --extra)
+        pkgs+=("${sanitize_pkgs[@]}" "${windows_pkgs[@]}" "${package_pkgs[@]}" "${bench_pkgs[@]}")
+        japanese_locale=yes
+        ;;
+    *)
+        echo "usage: $0 [--list] [--sanitize] [--windows] [--package] [--bench] [--extra]" >&2
+        exit 2
+        ;;
+    esac
+done
+
+if [ "$list" = yes ]; then
+    printf '%s\n' "${pkgs[@]}"
+    exit 0
+fi
+
+SUDO=""
+[ "$(id -u)" -eq 0 ] || SUDO=sudo
 
 missing=()
 for p in "${pkgs[@]}"; do
@@ -26,16 +63,12 @@ for p in "${pkgs[@]}"; do
 done
 if ((${#missing[@]})); then
     echo "installing: ${missing[*]}"
-    SUDO=""
-    [ "$(id -u)" -eq 0 ] || SUDO=sudo
     $SUDO apt-get update -qq
     DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 fi
 
 # The Windows store tests run Wine under a Japanese locale so that the A functions use code page 932.
-if [ "${1:-}" = "--extra" ] && ! locale -a 2>/dev/null | grep -qi '^ja_JP.utf8$'; then
-    SUDO=""
-    [ "$(id -u)" -eq 0 ] || SUDO=sudo
+if [ "$japanese_locale" = yes ] && ! locale -a 2>/dev/null | grep -qi '^ja_JP.utf8$'; then
     $SUDO sed -i 's/^# *ja_JP.UTF-8/ja_JP.UTF-8/' /etc/locale.gen
     $SUDO locale-gen >/dev/null
 fi

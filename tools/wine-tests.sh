@@ -15,15 +15,15 @@ find_tool() {
     return 1
 }
 wine=$(find_tool wine64 /usr/lib/wine/wine64 wine) || {
-    echo "wine64 is missing: bash tools/install-deps.sh --extra" >&2
+    echo "wine64 is missing: bash tools/install-deps.sh --windows" >&2
     exit 1
 }
 wineserver=$(find_tool wineserver /usr/lib/wine/wineserver64 /usr/lib/wine/wineserver) || {
-    echo "wineserver is missing: bash tools/install-deps.sh --extra" >&2
+    echo "wineserver is missing: bash tools/install-deps.sh --windows" >&2
     exit 1
 }
 command -v x86_64-w64-mingw32-g++ >/dev/null || {
-    echo "MinGW-w64 is missing: bash tools/install-deps.sh --extra" >&2
+    echo "MinGW-w64 is missing: bash tools/install-deps.sh --windows" >&2
     exit 1
 }
 

@@ -49,11 +49,11 @@ install(FILES ${plaqo_packaging}/plaqo.desktop
     DESTINATION ${CMAKE_INSTALL_DATADIR}/applications RENAME ${PLAQO_APP_ID}.desktop)
 install(FILES ${plaqo_packaging}/${PLAQO_APP_ID}.metainfo.xml
     DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
-# The 32 x 32 picture is the icon itself; the larger ones are it scaled up by whole
-# pixels, for menus and software centres that want 64 pixels or more.
+# Every size is drawn for itself by resources/make-icon.py; the 32 x 32 one is the
+# program's own 16-colour icon.
 install(FILES ${plaqo_resources}/plaqo.png
     DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/32x32/apps)
-foreach(size IN ITEMS 64 128)
+foreach(size IN ITEMS 16 24 48 64 128 256)
     install(FILES ${plaqo_resources}/plaqo-${size}.png
         DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps RENAME plaqo.png)
 endforeach()

@@ -1,5 +1,7 @@
 #include "EditorWindow.h"
 
+#include "Utf8List.h"
+
 #include <QAction>
 #include <QCloseEvent>
 #include <QFile>
@@ -97,6 +99,48 @@ void EditorWindow::ShowRefusal(const ListFile::SaveResult& result) {
                 u"保存できません。"_qs.arg(result.character);
     text += u"この文字を消すか書き換えてから、もう一度保存してください。"_qs;
     QMessageBox::warning(this, kTitle, text);
+}
+
+bool EditorWindow::OfferUtf8Conversion() {
+    if (!LooksLikeUtf8(file_.Data())) return false;
+    const QString name = QFileInfo(file_.Path()).fileName();
+    const QString asUtf8 = QString::fromUtf8(file_.Data().data(), qsizetype(file_.Data().size()));
+    QString text =
+        u"「%1」は Shift-JIS ではなく UTF-8 で書かれているようです。"
+        u"名乗板は名簿を Shift-JIS (行の終わりは CR LF) として読むので、このままでは名前が"
+        u"文字化けし、行の終わりが LF だけの行はつながって一つの名前になります。\n\n"
+        u"UTF-8 として読み直し、保存するときに Shift-JIS (CR LF) に変換しますか? "
+        u"保存するまでファイルは変更されません。"_qs.arg(name);
+    const std::vector<MissingCharacter> missing = CharactersCp932Lacks(asUtf8);
+    if (!missing.empty()) {
+        // Named with the code point too, for a character no installed font can draw.
+        constexpr std::size_t kShown = 10;
+        QStringList named;
+        for (std::size_t i = 0; i < missing.size() && i < kShown; ++i) {
+            const QString code = QString::number(missing[i].character.toUcs4().value(0), 16)
+                                     .toUpper()
+                                     .rightJustified(4, u'0');
+            named
+                << u"「%1」(U+%2、%3 行目)"_qs.arg(missing[i].character, code).arg(missing[i].line);
+        }
+        text += u"\n\n次の文字は Shift-JIS にないので、保存する前に消すか書き換えてください: "_qs +
+                named.join(u"、"_qs);
+        if (missing.size() > kShown)
+            text += u" ほか %1 文字"_qs.arg(qulonglong(missing.size() - kShown));
+    }
+
+    QMessageBox box(QMessageBox::Question, kTitle, text, QMessageBox::Yes | QMessageBox::No, this);
+    box.button(QMessageBox::Yes)->setText(u"変換する"_qs);
+    box.button(QMessageBox::No)->setText(u"変換しない"_qs);
+    box.setDefaultButton(QMessageBox::Yes);
+    box.setEscapeButton(QMessageBox::No);
+    if (box.exec() != QMessageBox::Yes) return false;
+
+    file_.ReadAsUtf8();
+    edit_->setPlainText(file_.Text());
+    // The text is not what the file holds until it is saved.
+    edit_->document()->setModified(true);
+    return true;
 }
 
 void EditorWindow::closeEvent(QCloseEvent* event) {

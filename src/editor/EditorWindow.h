@@ -19,6 +19,12 @@ public:
     // written again (a missing file is created).
     bool Save();
 
+    // When the file reads as UTF-8 rather than code page 932, says so, names the
+    // characters code page 932 lacks, and offers to take it as UTF-8. Taken, the text is
+    // replaced and left unsaved, so nothing is written before the user saves. True when
+    // the conversion was taken.
+    bool OfferUtf8Conversion();
+
 protected:
     void closeEvent(QCloseEvent* event) override;
 

@@ -58,6 +58,7 @@ bool ListFile::Load(QString* error) {
 
 void ListFile::SetContents(const AnsiString& data) {
     data_ = data;
+    utf8Text_.reset();
     lines_.clear();
     // Trail bytes of double-byte characters are never CR or LF, so the split never
     // cuts a character.
@@ -85,7 +86,20 @@ void ListFile::SetContents(const AnsiString& data) {
     finalLineEnd_ = lines_.empty() || !lines_.back().end.empty();
 }
 
+void ListFile::ReadAsUtf8() {
+    QString text = QString::fromUtf8(data_.data(), qsizetype(data_.size()));
+    if (text.startsWith(QChar::ByteOrderMark)) text.remove(0, 1);
+    text.replace(u"\r\n"_qs, u"\n"_qs).replace(u'\r', u'\n');
+    // A line end after the last line is not a further, empty line.
+    if (text.endsWith(u'\n')) text.chop(1);
+    utf8Text_ = text;
+    // No line keeps bytes of its own: each is encoded anew and ends in CR LF.
+    lines_.clear();
+    finalLineEnd_ = true;
+}
+
 QString ListFile::Text() const {
+    if (utf8Text_) return *utf8Text_;
     QString text;
     for (std::size_t i = 0; i < lines_.size(); ++i) {
         if (i) text += u'\n';

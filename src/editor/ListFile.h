@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include <optional>
 #include <vector>
 
 // The owner list as the editor holds it. Each line keeps the exact bytes it was read
@@ -37,6 +38,13 @@ public:
 
     const QString& Path() const { return path_; }
     bool Exists() const { return exists_; }
+    // The file's bytes as last read or saved.
+    const AnsiString& Data() const { return data_; }
+
+    // Takes the file's bytes as UTF-8 rather than code page 932: lines split as before,
+    // a leading byte-order mark dropped, and no line keeps bytes of its own, so the next
+    // save writes every line in code page 932 with CR LF. Nothing is written here.
+    void ReadAsUtf8();
 
     // The lines joined by '\n', without the final line end. Lines end at CR LF, a
     // lone CR or a lone LF.
@@ -66,5 +74,6 @@ private:
     AnsiString data_;
     std::vector<Line> lines_;
     bool finalLineEnd_ = true;
+    std::optional<QString> utf8Text_; // set while the file is taken as UTF-8
     bool exists_ = false;
 };

@@ -39,5 +39,6 @@ int main(int argc, char* argv[]) {
     }
     EditorWindow window(std::move(file));
     window.show();
+    window.OfferUtf8Conversion();
     return QApplication::exec();
 }

@@ -1,5 +1,6 @@
 #include "EditorWindow.h"
 #include "ListFile.h"
+#include "Utf8List.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -105,6 +106,12 @@ private slots:
     void missingFileIsCreatedByTheFirstSave();
     void unreadableFileIsNotOpened();
     void runWithoutFileGivesUsage();
+    void utf8IsToldFromCodePage932_data();
+    void utf8IsToldFromCodePage932();
+    void utf8ListIsConvertedWhenSaved_data();
+    void utf8ListIsConvertedWhenSaved();
+    void declinedConversionLeavesTheList();
+    void conversionNamesWhatCodePage932Lacks();
 
 private:
     QTemporaryDir dir_;
@@ -381,6 +388,141 @@ void TestEditor::runWithoutFileGivesUsage() {
     QCOMPARE(process.exitStatus(), QProcess::NormalExit);
     QCOMPARE(process.exitCode(), 2);
     QVERIFY(process.readAllStandardError().startsWith("usage: plaqo-editor FILE"));
+}
+
+void TestEditor::utf8IsToldFromCodePage932_data() {
+    QTest::addColumn<QByteArray>("data");
+    QTest::addColumn<bool>("utf8");
+
+    QTest::newRow("UTF-8 names, LF ends") << QByteArray("山田\n佐藤\n") << true;
+    // 山田 in UTF-8 is also a valid code page 932 byte sequence (E5B1 B1 E794 B0).
+    QTest::newRow("UTF-8 that is valid code page 932 too") << QByteArray("山田") << true;
+    QTest::newRow("byte-order mark and ASCII") << QByteArray("\xef\xbb\xbfTanaka\n") << true;
+    QTest::newRow("code page 932 names") << kSato + "\r\n" + kYamada + "\r\n" << false;
+    QTest::newRow("code page 932, NEC and IBM rows") << kTwinCodes << false;
+    QTest::newRow("half-width katakana") << QByteArray("\xb1\xb2\xb3\r\n") << false;
+    QTest::newRow("ASCII only") << QByteArray("Tanaka\nSuzuki\n") << false;
+    QTest::newRow("empty") << QByteArray() << false;
+    QTest::newRow("UTF-8 with one stray byte") << QByteArray("山田\n\x8d\xb2\n") << false;
+    QTest::newRow("cut at the end") << QByteArray("山田\xe4\xbd") << false;
+    QTest::newRow("overlong slash") << QByteArray("\xc0\xaf") << false;
+    QTest::newRow("encoded surrogate") << QByteArray("\xed\xa0\x80") << false;
+    QTest::newRow("past U+10FFFF") << QByteArray("\xf4\x90\x80\x80") << false;
+    QTest::newRow("outside the BMP") << QByteArray("\xf0\x9f\x98\x80") << true;
+}
+
+void TestEditor::utf8IsToldFromCodePage932() {
+    QFETCH(QByteArray, data);
+    QFETCH(bool, utf8);
+    QCOMPARE(LooksLikeUtf8(data.toStdString()), utf8);
+}
+
+void TestEditor::utf8ListIsConvertedWhenSaved_data() {
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QByteArray>("saved");
+
+    QTest::newRow("LF ends") << QByteArray("山田\n佐藤\n") << u"山田\n佐藤"_qs
+                             << kYamada + "\r\n" + kSato + "\r\n";
+    QTest::newRow("byte-order mark, CR LF ends")
+        << QByteArray("\xef\xbb\xbf山田\r\n佐藤\r\n") << u"山田\n佐藤"_qs
+        << kYamada + "\r\n" + kSato + "\r\n";
+    QTest::newRow("no final line end, blank line")
+        << QByteArray("山田\n\n佐藤") << u"山田\n\n佐藤"_qs
+        << kYamada + "\r\n\r\n" + kSato + "\r\n";
+    QTest::newRow("half-width katakana, NEC row, look-alikes")
+        << QByteArray("ｱｲｳ ①\n〜−\n") << u"ｱｲｳ ①\n〜−"_qs
+        << QByteArray("\xb1\xb2\xb3 \x87\x40\r\n\x81\x60\x81\x7c\r\n");
+}
+
+void TestEditor::utf8ListIsConvertedWhenSaved() {
+    QFETCH(QByteArray, file);
+    QFETCH(QString, text);
+    QFETCH(QByteArray, saved);
+    const QString name = u"utf8.lst"_qs;
+    Write(name, file);
+    MakeOld(name);
+    ListFile list(name);
+    QVERIFY(list.Load(nullptr));
+    EditorWindow window(std::move(list));
+    window.show();
+
+    BoxAnswers answers({u"変換する"_qs});
+    QVERIFY(window.OfferUtf8Conversion());
+    QCOMPARE(answers.texts.size(), 1);
+    QVERIFY2(
+        answers.texts[0].startsWith(u"「utf8.lst」は Shift-JIS ではなく UTF-8 で書かれている"_qs),
+        qPrintable(answers.texts[0]));
+    QVERIFY2(!answers.texts[0].contains(u"Shift-JIS にない"_qs), qPrintable(answers.texts[0]));
+    QCOMPARE(window.Editor()->toPlainText(), text);
+    // Nothing written until the user saves, and closing would ask.
+    QVERIFY(window.isWindowModified());
+    QCOMPARE(Read(name), file);
+    QCOMPARE(ModifiedAt(name), kOldTime);
+
+    QVERIFY(window.Save());
+    QCOMPARE(Read(name), saved);
+    QVERIFY(!window.isWindowModified());
+    QCOMPARE(answers.texts.size(), 1);
+}
+
+void TestEditor::declinedConversionLeavesTheList() {
+    const QString name = u"declined.lst"_qs;
+    const QByteArray file("山田\n佐藤\n");
+    Write(name, file);
+    MakeOld(name);
+    ListFile list(name);
+    QVERIFY(list.Load(nullptr));
+    const QString asCodePage932 = list.Text();
+    EditorWindow window(std::move(list));
+    window.show();
+
+    BoxAnswers answers({u"変換しない"_qs});
+    QVERIFY(!window.OfferUtf8Conversion());
+    QCOMPARE(answers.texts.size(), 1);
+    QCOMPARE(window.Editor()->toPlainText(), asCodePage932);
+    QVERIFY(!window.isWindowModified());
+    QVERIFY(window.close());
+    QCOMPARE(answers.texts.size(), 1);
+    QCOMPARE(Read(name), file);
+    QCOMPARE(ModifiedAt(name), kOldTime);
+
+    // A list in code page 932 is not asked about.
+    Write(name, kTwinCodes);
+    ListFile cp932(name);
+    QVERIFY(cp932.Load(nullptr));
+    EditorWindow other(std::move(cp932));
+    BoxAnswers none{QStringList()};
+    QVERIFY(!other.OfferUtf8Conversion());
+    QTest::qWait(20);
+    QCOMPARE(none.texts, QStringList());
+}
+
+void TestEditor::conversionNamesWhatCodePage932Lacks() {
+    const QString name = u"hangul8.lst"_qs;
+    const QByteArray file("田中한\n😀\n한국\n");
+    Write(name, file);
+    ListFile list(name);
+    QVERIFY(list.Load(nullptr));
+    EditorWindow window(std::move(list));
+    window.show();
+
+    BoxAnswers answers({u"変換する"_qs, u"OK"_qs});
+    QVERIFY(window.OfferUtf8Conversion());
+    QCOMPARE(answers.texts.size(), 1);
+    const QString& told = answers.texts[0];
+    QVERIFY2(
+        told.contains(u"「한」(U+D55C、1 行目)、「😀」(U+1F600、2 行目)、「국」(U+AD6D、3 行目)"_qs),
+        qPrintable(told));
+    QCOMPARE(told.count(u"「한」"_qs), 1);
+
+    // Saving stops at the first of them, as for a typed one.
+    QVERIFY(!window.Save());
+    QCOMPARE(answers.texts.size(), 2);
+    QVERIFY2(answers.texts[1].contains(u"「한」は Shift-JIS で保存できません (1 行目、U+D55C)"_qs),
+             qPrintable(answers.texts[1]));
+    QCOMPARE(Read(name), file);
+    QVERIFY(window.isWindowModified());
 }
 
 QTEST_MAIN(TestEditor)

@@ -74,6 +74,19 @@ endforeach()
 add_custom_target(plaqo_man ALL DEPENDS ${man_pages})
 install(FILES ${man_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
+# The licence in Debian's machine-readable form and the changelog, compressed the same
+# way, where Debian looks for them. The version has no Debian revision, so the changelog
+# is changelog.gz, not changelog.Debian.gz.
+set(changelog_gz ${CMAKE_BINARY_DIR}/doc/changelog.gz)
+add_custom_command(OUTPUT ${changelog_gz}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/doc
+    COMMAND sh -c "'${GZIP_EXECUTABLE}' -9 -n -c '${plaqo_packaging}/changelog' > '${changelog_gz}'"
+    DEPENDS ${plaqo_packaging}/changelog
+    VERBATIM)
+add_custom_target(plaqo_changelog ALL DEPENDS ${changelog_gz})
+install(FILES ${plaqo_packaging}/copyright ${changelog_gz}
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/plaqo)
+
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME plaqo)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})

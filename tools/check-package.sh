@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Checks the Debian package that `make package` builds: its control fields and files,
-# the desktop entry, the AppStream record, the icons and the manual pages; then installs
+# lintian, the licence and the changelog, the desktop entry, the AppStream record, the
+# icons and the manual pages; that `make package` asks for no package of the Windows
+# build (Wine, MinGW) nor of the sanitizer build, not even through dependencies; then installs
 # it, checks the installed programs, starts the installed plate under Xvfb and closes it,
 # and removes the package again.
 #
@@ -40,7 +42,7 @@ check() { # check DESCRIPTION COMMAND...
     fi
 }
 
-for tool in dpkg-deb desktop-file-validate appstreamcli groff iconv Xvfb openbox xdotool xprop sqlite3; do
+for tool in dpkg-deb dpkg-parsechangelog lintian apt-cache make desktop-file-validate appstreamcli groff iconv Xvfb openbox xdotool xprop sqlite3; do
     command -v "$tool" >/dev/null || { echo "$tool is missing: bash tools/install-deps.sh --package" >&2; exit 2; }
 done
 if dpkg-query -W -f='${Status}' plaqo 2>/dev/null | grep -q "ok installed"; then
@@ -82,12 +84,15 @@ expected=(
     /usr/bin/plaqo-editor
     "/usr/share/applications/$app_id.desktop"
     "/usr/share/metainfo/$app_id.metainfo.xml"
-    /usr/share/icons/hicolor/32x32/apps/plaqo.png
-    /usr/share/icons/hicolor/64x64/apps/plaqo.png
-    /usr/share/icons/hicolor/128x128/apps/plaqo.png
     /usr/share/man/man1/plaqo.1.gz
     /usr/share/man/man1/plaqo-editor.1.gz
+    /usr/share/doc/plaqo/copyright
+    /usr/share/doc/plaqo/changelog.gz
 )
+icon_sizes=(16 24 32 48 64 128 256)
+for size in "${icon_sizes[@]}"; do
+    expected+=("/usr/share/icons/hicolor/${size}x${size}/apps/plaqo.png")
+done
 dpkg-deb -c "$deb" | awk '{print $NF}' | sed 's|^\./|/|' >"$work/contents"
 for f in "${expected[@]}"; do
     check "holds $f" grep -qx "$f" "$work/contents"
@@ -96,17 +101,75 @@ done
 root=$work/root
 dpkg-deb -x "$deb" "$root"
 check "desktop entry is valid" desktop-file-validate "$root/usr/share/applications/$app_id.desktop"
-check "AppStream record is valid" appstreamcli validate --no-net "$root/usr/share/metainfo/$app_id.metainfo.xml"
+metainfo=$root/usr/share/metainfo/$app_id.metainfo.xml
+check "AppStream record is valid, pedantic" appstreamcli validate --pedantic --no-net "$metainfo"
+check "AppStream record gives the licence MIT" grep -q '<project_license>MIT</project_license>' "$metainfo"
+check "AppStream record has a home page" grep -q '<url type="homepage">https://' "$metainfo"
+check "AppStream record has the release $version" grep -q "<release version=\"$version\"" "$metainfo"
+for shot in plate dialog; do
+    check "AppStream record shows docs/$shot.png" sh -c "grep -q 'docs/$shot.png</image>' '$metainfo' && test -f docs/$shot.png"
+done
 check "AppStream record launches the desktop entry" \
     grep -q "<launchable type=\"desktop-id\">$app_id.desktop</launchable>" "$root/usr/share/metainfo/$app_id.metainfo.xml"
 check "desktop entry starts plaqo" grep -qx 'Exec=plaqo' "$root/usr/share/applications/$app_id.desktop"
 check "desktop entry names the icon plaqo" grep -qx 'Icon=plaqo' "$root/usr/share/applications/$app_id.desktop"
-for size in 32 64 128; do
+for size in "${icon_sizes[@]}"; do
     png=$root/usr/share/icons/hicolor/${size}x${size}/apps/plaqo.png
-    # PNG signature, then IHDR: width, height, bit depth 4, colour type 3 (palette)
-    check "icon ${size}x${size} is a ${size} x ${size}, 16-colour PNG" test \
-        "$(od -An -tx1 -N26 "$png" | tr -d ' \n')" = "$(printf '89504e470d0a1a0a0000000d49484452%08x%08x0403' "$size" "$size")"
+    # PNG signature, then IHDR: width, height, bit depth and colour type: 4-bit palette
+    # (the 16-colour pictures) up to 32, 8-bit RGBA above.
+    if ((size <= 32)); then kind=0403 what="16-colour"; else kind=0806 what="RGBA"; fi
+    check "icon ${size}x${size} is a ${size} x ${size} $what PNG" test \
+        "$(od -An -tx1 -N26 "$png" | tr -d ' \n')" = "$(printf '89504e470d0a1a0a0000000d49484452%08x%08x' "$size" "$size")$kind"
+    if ((size == 32)); then source=resources/plaqo.png; else source=resources/plaqo-$size.png; fi
+    check "icon ${size}x${size} is $source, drawn for that size" cmp "$png" "$source"
 done
+check "the icon files are what resources/make-icon.py draws" python3 resources/make-icon.py --check
+
+# -- Licence, changelog, lintian -------------------------------------------------------------
+copyright=$root/usr/share/doc/plaqo/copyright
+check "LICENSE is the MIT licence" grep -qx 'MIT License' LICENSE
+check "copyright file is machine-readable" \
+    grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' "$copyright"
+check "copyright file gives the licence of every file as Expat (MIT)" \
+    sh -c "grep -A1 -x 'Files: \*' '$copyright' | grep -q '^Copyright: ' && grep -qx 'License: Expat' '$copyright'"
+# The licence text of the copyright file (its last paragraph, indented, blank lines as
+# " .") is LICENSE's.
+awk '/^License: Expat$/ { n = NR } { line[NR] = $0 } END { for (i = n + 1; i <= NR; i++) print line[i] }' \
+    "$copyright" | sed 's/^ //; s/^\.$//' >"$work/license-deb"
+sed -n '/^Permission is hereby granted/,$p' LICENSE >"$work/license-repo"
+check "copyright file holds the text of LICENSE" diff "$work/license-deb" "$work/license-repo"
+for holder in $(sed -n 's/^Copyright (c) [0-9]* //p' LICENSE | tr ' ' '_'); do
+    check "copyright file names ${holder//_/ }" grep -q "${holder//_/ }" "$copyright"
+done
+changelog=$root/usr/share/doc/plaqo/changelog.gz
+check "changelog.gz is compressed without a name or time" \
+    test "$(od -An -tx1 -j3 -N5 "$changelog" | tr -d ' \n')" = 0000000000
+check "changelog's latest version is $version" \
+    test "$(zcat "$changelog" | dpkg-parsechangelog -l- -SVersion 2>/dev/null)" = "$version"
+lintian --no-tag-display-limit "$deb" >"$work/lintian" 2>&1 || true
+check "lintian reports no error" sh -c "! grep '^E: ' '$work/lintian'"
+grep -E '^[WI]: ' "$work/lintian" | sed 's/^/    lintian: /' || true
+
+# -- What `make package` installs ----------------------------------------------------------
+# The install-deps.sh calls `make package` would run, their package lists, and every
+# package those depend on (recommendations are not installed): none may be Wine, MinGW
+# or clang, so that packaging on a machine without them does not bring them in.
+make -n package 2>/dev/null | sed -n 's/^.*tools\/install-deps\.sh\(.*\)$/\1/p' >"$work/deps-calls"
+check "make package installs its packages through tools/install-deps.sh" test -s "$work/deps-calls"
+check "make package asks for no group but packaging" \
+    sh -c "! grep -qE -- '--(extra|windows|sanitize|bench)' '$work/deps-calls'"
+while read -r args; do
+    # shellcheck disable=SC2086 # the options as make would pass them
+    bash tools/install-deps.sh --list $args
+done <"$work/deps-calls" | sort -u >"$work/deps"
+check "the packaging group holds lintian, dpkg-dev, appstream and desktop-file-utils" \
+    sh -c "for p in lintian dpkg-dev appstream desktop-file-utils; do grep -qx \$p '$work/deps' || exit 1; done"
+# shellcheck disable=SC2046 # one package a word
+apt-cache depends --recurse --no-recommends --no-suggests --no-conflicts --no-breaks \
+    --no-replaces --no-enhances $(cat "$work/deps") 2>/dev/null | grep -v '^ ' | sort -u >"$work/closure"
+check "make package would install no Wine, MinGW or clang, directly or by dependency" \
+    sh -c "test -s '$work/closure' && ! grep -E '^(wine|libwine|fonts-wine|g\+\+-mingw|gcc-mingw|mingw|binutils-mingw|clang|libclang)' '$work/closure'"
+
 for page in plaqo plaqo-editor; do
     gz=$root/usr/share/man/man1/$page.1.gz
     check "manual page $page(1) renders without warnings" \

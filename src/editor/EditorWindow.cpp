@@ -104,7 +104,10 @@ void EditorWindow::ShowRefusal(const ListFile::SaveResult& result) {
 bool EditorWindow::OfferUtf8Conversion() {
     if (!LooksLikeUtf8(file_.Data())) return false;
     const QString name = QFileInfo(file_.Path()).fileName();
-    const QString asUtf8 = QString::fromUtf8(file_.Data().data(), qsizetype(file_.Data().size()));
+    // Lines counted as the conversion will split them.
+    const QString asUtf8 = QString::fromUtf8(file_.Data().data(), qsizetype(file_.Data().size()))
+                               .replace(u"\r\n"_qs, u"\n"_qs)
+                               .replace(u'\r', u'\n');
     QString text =
         u"「%1」は Shift-JIS ではなく UTF-8 で書かれているようです。"
         u"名乗板は名簿を Shift-JIS (行の終わりは CR LF) として読むので、このままでは名前が"

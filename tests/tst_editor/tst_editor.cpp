@@ -500,7 +500,8 @@ void TestEditor::declinedConversionLeavesTheList() {
 
 void TestEditor::conversionNamesWhatCodePage932Lacks() {
     const QString name = u"hangul8.lst"_qs;
-    const QByteArray file("田中한\n😀\n한국\n");
+    // Line ends of all three kinds, as the conversion splits them.
+    const QByteArray file("田中한\r\n😀\r한국\n");
     Write(name, file);
     ListFile list(name);
     QVERIFY(list.Load(nullptr));

@@ -1,10 +1,12 @@
 // Fuzzes the division of the owner list into names: random file contents handed out in
 // random block sizes, with a source or an append that fails at a chosen point.
 //
-// Input: byte 0 chooses the block sizes (bits 0-1) and the failure (bits 2-3), byte 1
-// where the failure happens, byte 2 seeds the block sizes; the rest is the file.
+// Input: byte 0 chooses the block sizes (bits 0-1) and the failure (bits 2-3: none, the
+// source, the append, memory), byte 1 where the failure happens (for memory: the largest
+// allocation allowed, in 16-byte steps), byte 2 seeds the block sizes; the rest is the file.
 
 #include "Exception.h"
+#include "Messages.h"
 #include "OwnerListReader.h"
 
 #include <algorithm>
@@ -12,8 +14,20 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
+
+// While not 0, an allocation larger than this fails as exhausted memory would.
+static std::size_t g_allocationLimit = 0;
+
+void* operator new(std::size_t n) {
+    if (g_allocationLimit && n > g_allocationLimit) throw std::bad_alloc();
+    if (void* p = std::malloc(n ? n : 1)) return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -117,8 +131,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* input, std::size_t siz
 
     FuzzSource source(file, blocks, input[2], failing == 1 ? where + 1 : 0);
     Names names;
+    names.reserve(expected.size());
     AnsiString first;
-    bool sourceFailed = false, appendFailed = false;
+    bool sourceFailed = false, appendFailed = false, memoryFailed = false;
+    if (failing == 3) g_allocationLimit = 16 * (std::size_t(where) + 1);
     try {
         first = ReadNames(source, [&](const AnsiString& n) {
             if (failing == 2 && names.size() == static_cast<std::size_t>(where))
@@ -127,10 +143,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* input, std::size_t siz
         });
     } catch (const EInOutError&) {
         sourceFailed = true;
-    } catch (const EOutOfResources&) {
-        appendFailed = true;
+    } catch (const EOutOfResources& e) {
+        (failing == 3 ? memoryFailed : appendFailed) = true;
+        if (failing == 3) REQUIRE(e.Message == messages::kCannotInsertLine);
     }
+    g_allocationLimit = 0;
 
+    if (memoryFailed) {
+        // The names before the one that could not be held stay.
+        REQUIRE(names.size() < expected.size());
+        REQUIRE(IsPrefix(names, expected));
+        return 0;
+    }
     if (sourceFailed) {
         // The names before the failing line stay; nothing is read after the failure.
         REQUIRE(IsPrefix(names, expected));
@@ -143,6 +167,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* input, std::size_t siz
         return 0;
     }
     REQUIRE(failing != 2 || static_cast<std::size_t>(where) >= expected.size());
+    // Held within the limit: no name needed more than it.
+    if (failing == 3)
+        for (const AnsiString& n : names) REQUIRE(n.size() < 16 * (std::size_t(where) + 1));
     REQUIRE(names == expected);
     REQUIRE(first == names.front());
     // Once after the last line, once for the end-of-data test.

@@ -982,6 +982,7 @@ void TestStorage::startup() {
         const QString real = dir.filePath(u"elsewhere.db"_qs);
         CreateStore(real, record);
         if (QTest::currentTestFailed()) return;
+        QVERIFY(QDir().mkpath(StoreDir(dir)));
         QVERIFY(QFile::link(real, StoreFile(dir)));
     } else if (storeKind == StoreIsDirectory) {
         QVERIFY(QDir().mkpath(StoreFile(dir)));
@@ -1159,7 +1160,7 @@ void TestStorage::readerWaitsForAStoreHeldLong() {
     QCOMPARE(sqlite3_open(StoreFile(dir).toLocal8Bit().constData(), &other), SQLITE_OK);
     std::thread releaser;
     bool held = false;
-    const Output out = RunChild(dir.path(), {u"wait"_qs, u"show:s"_qs}, [&] {
+    const Output out = RunChild(dir.path(), {u"report:r"_qs, u"wait"_qs, u"show:s"_qs}, [&] {
         held = sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr) == SQLITE_OK;
         // Held for longer than a save would wait for it.
         releaser = std::thread([other] {
@@ -1219,6 +1220,12 @@ void TestStorage::killedMidSaveKeepsEarlierValues() {
     list.close();
     const Record old = StoredRecord();
     CreateStore(StoreFile(dir), old);
+    // In the mode every earlier save of the program has left it in.
+    sqlite3* walDb = nullptr;
+    QCOMPARE(sqlite3_open(StoreFile(dir).toLocal8Bit().constData(), &walDb), SQLITE_OK);
+    QCOMPARE(sqlite3_exec(walDb, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr),
+             SQLITE_OK);
+    sqlite3_close(walDb);
 
     const Output out =
         RunChild(dir.path(), QStringList{u"killat="_qs + QString::number(committed), u"show:s"_qs} +

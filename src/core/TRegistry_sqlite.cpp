@@ -370,10 +370,11 @@ private:
     // a later save, and one whose directory is read-only or on a network file system
     // keeps the rollback journal for good.
     void UseWriteAheadLog() {
-        if (OnNetworkFileSystem(StoreDir())) return;
         const auto deadline = deadline_;
         deadline_ = Clock::now();
-        Exec("PRAGMA journal_mode=WAL");
+        // A store moved onto a network file system goes back to the rollback journal.
+        Exec(OnNetworkFileSystem(StoreDir()) ? "PRAGMA journal_mode=DELETE"
+                                             : "PRAGMA journal_mode=WAL");
         deadline_ = deadline;
     }
 

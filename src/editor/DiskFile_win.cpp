@@ -1,5 +1,6 @@
 #include "DiskFile.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 

@@ -1223,8 +1223,7 @@ void TestStorage::killedMidSaveKeepsEarlierValues() {
     // In the mode every earlier save of the program has left it in.
     sqlite3* walDb = nullptr;
     QCOMPARE(sqlite3_open(StoreFile(dir).toLocal8Bit().constData(), &walDb), SQLITE_OK);
-    QCOMPARE(sqlite3_exec(walDb, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr),
-             SQLITE_OK);
+    QCOMPARE(sqlite3_exec(walDb, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr), SQLITE_OK);
     sqlite3_close(walDb);
 
     const Output out =

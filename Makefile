@@ -29,7 +29,7 @@ test-asan: deps
 	cmake --build $(ASAN_BUILD)
 	ASAN_OPTIONS=detect_leaks=0 bash tools/run-tests.sh $(ASAN_BUILD)
 
-# libFuzzer over the owner list reading, for a bounded time.
+# libFuzzer over the owner list reading and the settings store's reading, for a bounded time.
 fuzz: deps
 	bash tools/install-deps.sh --sanitize
 	bash tools/fuzz.sh

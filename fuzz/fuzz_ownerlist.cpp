@@ -1,10 +1,12 @@
 // Fuzzes the division of the owner list into names: random file contents handed out in
 // random block sizes, with a source or an append that fails at a chosen point.
 //
-// Input: byte 0 chooses the block sizes (bits 0-1) and the failure (bits 2-3), byte 1
-// where the failure happens, byte 2 seeds the block sizes; the rest is the file.
+// Input: byte 0 chooses the block sizes (bits 0-1) and the failure (bits 2-3: none, the
+// source, the append, memory), byte 1 where the failure happens (for memory: the largest
+// allocation allowed, see MemoryLimit), byte 2 seeds the block sizes; the rest is the file.
 
 #include "Exception.h"
+#include "Messages.h"
 #include "OwnerListReader.h"
 
 #include <algorithm>
@@ -12,8 +14,32 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <new>
 #include <string>
 #include <vector>
+
+// While not 0, an allocation larger than this fails as exhausted memory would.
+static std::size_t g_allocationLimit = 0;
+
+// Every form is replaced, so that whatever is allocated here is released here.
+void* operator new(std::size_t n) {
+    if (g_allocationLimit && n > g_allocationLimit) throw std::bad_alloc();
+    if (void* p = std::malloc(n ? n : 1)) return p;
+    throw std::bad_alloc();
+}
+void* operator new[](std::size_t n) { return operator new(n); }
+void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
+    if (g_allocationLimit && n > g_allocationLimit) return nullptr;
+    return std::malloc(n ? n : 1);
+}
+void* operator new[](std::size_t n, const std::nothrow_t& t) noexcept { return operator new(n, t); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
 
 namespace {
 
@@ -101,6 +127,9 @@ Names Expected(const AnsiString& file) {
     return names;
 }
 
+// The largest allocation allowed: always room for the failure's own message.
+std::size_t MemoryLimit(int where) { return 32 + 16 * std::size_t(where); }
+
 bool IsPrefix(const Names& part, const Names& whole) {
     return part.size() <= whole.size() && std::equal(part.begin(), part.end(), whole.begin());
 }
@@ -117,20 +146,31 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* input, std::size_t siz
 
     FuzzSource source(file, blocks, input[2], failing == 1 ? where + 1 : 0);
     Names names;
+    names.reserve(expected.size());
     AnsiString first;
-    bool sourceFailed = false, appendFailed = false;
+    bool sourceFailed = false, appendFailed = false, memoryFailed = false;
+    const std::function<void(const AnsiString&)> append = [&](const AnsiString& n) {
+        if (failing == 2 && names.size() == static_cast<std::size_t>(where))
+            throw EOutOfResources("append");
+        names.push_back(n);
+    };
+    if (failing == 3) g_allocationLimit = MemoryLimit(where);
     try {
-        first = ReadNames(source, [&](const AnsiString& n) {
-            if (failing == 2 && names.size() == static_cast<std::size_t>(where))
-                throw EOutOfResources("append");
-            names.push_back(n);
-        });
+        first = ReadNames(source, append);
     } catch (const EInOutError&) {
         sourceFailed = true;
-    } catch (const EOutOfResources&) {
-        appendFailed = true;
+    } catch (const EOutOfResources& e) {
+        (failing == 3 ? memoryFailed : appendFailed) = true;
+        if (failing == 3) REQUIRE(e.Message == messages::kCannotInsertLine);
     }
+    g_allocationLimit = 0;
 
+    if (memoryFailed) {
+        // The names before the one that could not be held stay.
+        REQUIRE(names.size() < expected.size());
+        REQUIRE(IsPrefix(names, expected));
+        return 0;
+    }
     if (sourceFailed) {
         // The names before the failing line stay; nothing is read after the failure.
         REQUIRE(IsPrefix(names, expected));
@@ -143,6 +183,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* input, std::size_t siz
         return 0;
     }
     REQUIRE(failing != 2 || static_cast<std::size_t>(where) >= expected.size());
+    // Held within the limit: no name needed more than it.
+    if (failing == 3)
+        for (const AnsiString& n : names) REQUIRE(n.size() < MemoryLimit(where));
     REQUIRE(names == expected);
     REQUIRE(first == names.front());
     // Once after the last line, once for the end-of-data test.

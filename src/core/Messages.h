@@ -10,6 +10,10 @@ namespace messages {
 // character, compared as unsigned bytes, sorts after ".".
 AnsiString WithFullStop(const AnsiString& message);
 
+// "行を挿入できません": the owner list cannot take another name (memory is exhausted).
+inline constexpr const char* kCannotInsertLine =
+    "\x8D\x73\x82\xF0\x91\x7D\x93\xFC\x82\xC5\x82\xAB\x82\xDC\x82\xB9\x82\xF1";
+
 // The message of a file failure, chosen by its system error code.
 AnsiString InOutErrorMessage(int code);
 

@@ -1,5 +1,10 @@
 #include "OwnerListReader.h"
 
+#include "Exception.h"
+#include "Messages.h"
+
+#include <new>
+
 namespace {
 
 constexpr char kCR = '\r';
@@ -60,9 +65,15 @@ private:
 
 AnsiString ReadNames(ByteSource& source, const std::function<void(const AnsiString&)>& append) {
     LineReader reader(source);
-    // Even data of no bytes gives this first, empty, name.
-    AnsiString first = reader.ReadLine();
-    append(first);
-    while (!reader.AtEndOfData()) append(reader.ReadLine());
-    return first;
+    try {
+        // Even data of no bytes gives this first, empty, name.
+        AnsiString first = reader.ReadLine();
+        append(first);
+        while (!reader.AtEndOfData()) append(reader.ReadLine());
+        return first;
+    } catch (const std::bad_alloc&) {
+        // A line too long to hold, or a list too long to take it: the names appended so
+        // far stay.
+        throw EOutOfResources(messages::kCannotInsertLine);
+    }
 }

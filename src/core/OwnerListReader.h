@@ -17,5 +17,6 @@ public:
 // name. A name ends at CR (with an LF right after it); a lone LF belongs to the name; the
 // first Ctrl-Z or the end of the file ends the data; no data at all is one empty name.
 // Bytes are taken through a 128-byte buffer. A throw from source or append ends the
-// reading there.
+// reading there; running out of memory, in the reading or in append, is EOutOfResources
+// "行を挿入できません".
 AnsiString ReadNames(ByteSource& source, const std::function<void(const AnsiString&)>& append);

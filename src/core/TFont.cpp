@@ -1,5 +1,6 @@
 #include "TFont.h"
 
+#include <climits>
 #include <cstdint>
 #include <cstdlib>
 
@@ -31,9 +32,14 @@ void TFont::SetHeight(int h) {
     Changed();
 }
 
-int TFont::Size() const { return -MulDiv(height_, 72, Screen::PixelsPerInch); }
+namespace {
+// -INT_MIN does not exist: it becomes INT_MAX.
+int Negated(int v) { return v == INT_MIN ? INT_MAX : -v; }
+} // namespace
 
-void TFont::SetSize(int points) { SetHeight(-MulDiv(points, Screen::PixelsPerInch, 72)); }
+int TFont::Size() const { return Negated(MulDiv(height_, 72, Screen::PixelsPerInch)); }
+
+void TFont::SetSize(int points) { SetHeight(Negated(MulDiv(points, Screen::PixelsPerInch, 72))); }
 
 void TFont::SetColor(TColor c) {
     if (c == color_) return;

@@ -1,18 +1,25 @@
 #include "RegistryBackend.h"
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <fcntl.h>
 #include <pwd.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
 // Another copy of the program saving holds the write lock for a few milliseconds;
 // anything longer is a store that cannot be written now.
-constexpr int kBusyTimeoutMs = 2000;
+constexpr auto kWriteWait = std::chrono::milliseconds(2000);
+// A reader waits for a writer, as the registry serialises them; only a store held far
+// longer than any save fails the reading.
+constexpr auto kReadWait = std::chrono::seconds(60);
 
 // Kept as written here, so that any SQLite client sees the layout it expects.
 constexpr const char* kSchema =
@@ -38,6 +45,42 @@ std::string StoreDir() {
 }
 
 std::string StoreFile() { return StoreDir() + "/registry.db"; }
+
+// Takes the group's and others' bits away from a store that has them: the settings are
+// the user's alone. The owner's own bits stay, so a store made read-only stays so.
+void Tighten(const std::string& path, bool directory) {
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0 || st.st_uid != geteuid()) return;
+    if (directory ? !S_ISDIR(st.st_mode) : !S_ISREG(st.st_mode)) return;
+    if (st.st_mode & 077) chmod(path.c_str(), st.st_mode & 0700);
+}
+
+// A network file system shares no memory between hosts: the write-ahead log cannot
+// be used there.
+bool OnNetworkFileSystem(const std::string& dir) {
+    struct statfs fs;
+    if (statfs(dir.c_str(), &fs) != 0) return true;
+    switch (static_cast<unsigned long>(fs.f_type)) {
+    case 0x6969:     // NFS
+    case 0x517B:     // SMB
+    case 0xFF534D42: // CIFS
+    case 0xFE534D42: // SMB2
+    case 0x564C:     // NCP
+    case 0x73757245: // Coda
+    case 0x7461636F: // OCFS2
+    case 0x47504653: // GPFS
+    case 0x01161970: // GFS2
+    case 0x65735546: // FUSE (sshfs and the like)
+    case 0x6B414653: // AFS
+    case 0x5346414F: // OpenAFS
+    case 0x013111A8: // IBRIX
+    case 0x00C36400: // Ceph
+    case 0x0BD00BD0: // Lustre
+        return true;
+    default:
+        return false;
+    }
+}
 
 // Creates dir and its missing parents, each private to the user.
 bool MakeDirs(const std::string& dir) {
@@ -110,6 +153,7 @@ public:
     Status Query(const AnsiString& name, std::uint32_t* type, unsigned char* data,
                  std::size_t* size) override {
         if (!db_) return Status::Failed;
+        deadline_ = Clock::now() + kReadWait;
         Statement st(db_, "SELECT type, data FROM vals WHERE key = ?1 AND name = ?2");
         if (!st || !st.BindText(1, key_) || !st.BindText(2, name)) return Status::Failed;
         int rc = st.Step();
@@ -133,53 +177,205 @@ public:
     bool Set(const AnsiString& name, std::uint32_t type, const unsigned char* data,
              std::size_t size) override {
         if (!db_) return false;
-        // Autocommit: each value is a transaction of its own.
-        Statement st(db_, "INSERT INTO vals (key, name, type, data) VALUES (?1, ?2, ?3, ?4) "
-                          "ON CONFLICT (key, name) DO UPDATE SET type = excluded.type, "
-                          "data = excluded.data");
+        deadline_ = Clock::now() + kWriteWait;
+        // Each value is a transaction of its own. The old row is deleted first, so that
+        // even an unchanged value is really written: a store that cannot be written
+        // fails here, as the registry would, rather than pass for saved.
+        if (!Exec("BEGIN IMMEDIATE")) return false;
+        Statement del(db_, "DELETE FROM vals WHERE key = ?1 AND name = ?2");
+        Statement ins(db_, "INSERT INTO vals (key, name, type, data) VALUES (?1, ?2, ?3, ?4)");
         // A zero-length blob needs a non-null pointer, or SQLite binds NULL.
         static const unsigned char empty = 0;
-        return st && st.BindText(1, key_) && st.BindText(2, name) &&
-               sqlite3_bind_int64(st.get(), 3, type) == SQLITE_OK &&
-               sqlite3_bind_blob(st.get(), 4, size ? data : &empty, static_cast<int>(size),
-                                 SQLITE_TRANSIENT) == SQLITE_OK &&
-               st.Step() == SQLITE_DONE;
+        const bool ok = del && del.BindText(1, key_) && del.BindText(2, name) &&
+                        del.Step() == SQLITE_DONE && ins && ins.BindText(1, key_) &&
+                        ins.BindText(2, name) &&
+                        sqlite3_bind_int64(ins.get(), 3, type) == SQLITE_OK &&
+                        sqlite3_bind_blob(ins.get(), 4, size ? data : &empty,
+                                          static_cast<int>(size), SQLITE_TRANSIENT) == SQLITE_OK &&
+                        ins.Step() == SQLITE_DONE;
+        if (ok && Exec("COMMIT")) return true;
+        Exec("ROLLBACK");
+        return false;
     }
 
 private:
+    enum class Found { Yes, No, Busy };
+    enum class Kind { Ours, Foreign, Busy, Unreadable };
+
+    // Waits for a busy store until the deadline of the running operation.
+    static int OnBusy(void* self, int) {
+        if (Clock::now() >= static_cast<SqliteBackend*>(self)->deadline_) return 0;
+        sqlite3_sleep(10);
+        return 1;
+    }
+
+    // A link or a directory in the store's place is never followed or written into.
     bool Connect(const std::string& file, int flags) {
-        if (sqlite3_open_v2(file.c_str(), &db_, flags, nullptr) != SQLITE_OK) {
+        if (sqlite3_open_v2(file.c_str(), &db_, flags | SQLITE_OPEN_NOFOLLOW, nullptr) !=
+            SQLITE_OK) {
             sqlite3_close_v2(db_);
             db_ = nullptr;
             return false;
         }
-        sqlite3_busy_timeout(db_, kBusyTimeoutMs);
+        sqlite3_busy_handler(db_, OnBusy, this);
         return true;
     }
 
-    // Never creates the file: without SQLITE_OPEN_CREATE a missing database is an error.
-    bool OpenForReading(const std::string& file, const AnsiString& path) {
-        if (!Connect(file, SQLITE_OPEN_READWRITE) && !Connect(file, SQLITE_OPEN_READONLY))
-            return false;
-        return KeyExists(path);
+    void Disconnect() {
+        sqlite3_close_v2(db_);
+        db_ = nullptr;
     }
 
-    bool KeyExists(const AnsiString& path) {
+    // Ours: empty (a new store), or only the two tables, laid out as the program lays them
+    // out. Anything else is some other program's database and is left alone.
+    Kind IsOurs() {
+        Statement st(db_, "SELECT type, name FROM sqlite_master");
+        if (!st) return sqlite3_errcode(db_) == SQLITE_BUSY ? Kind::Busy : Kind::Unreadable;
+        int rc;
+        while ((rc = st.Step()) == SQLITE_ROW) {
+            const auto* kind = reinterpret_cast<const char*>(sqlite3_column_text(st.get(), 0));
+            const auto* name = reinterpret_cast<const char*>(sqlite3_column_text(st.get(), 1));
+            const std::string k = kind ? kind : "", n = name ? name : "";
+            if (k != "table" || (n != "keys" && n != "vals") || !HasLayout(n)) return Kind::Foreign;
+        }
+        if (rc == SQLITE_BUSY) return Kind::Busy;
+        return rc == SQLITE_DONE ? Kind::Ours : Kind::Unreadable;
+    }
+
+    // The columns of a table, each with its declared type, NOT NULL, key position and
+    // collation, as the schema gives them.
+    bool HasLayout(const std::string& table) {
+        struct Column {
+            const char* name;
+            const char* type;
+            bool notNull;
+            int pk;
+        };
+        static const Column keys[] = {{"path", "TEXT", true, 1}};
+        static const Column vals[] = {{"key", "TEXT", true, 1},
+                                      {"name", "TEXT", true, 2},
+                                      {"type", "INTEGER", true, 0},
+                                      {"data", "BLOB", true, 0}};
+        const Column* want = table == "keys" ? keys : vals;
+        const int count = table == "keys" ? 1 : 4;
+        Statement st(db_, table == "keys" ? "PRAGMA table_info(keys)" : "PRAGMA table_info(vals)");
+        if (!st) return false;
+        int i = 0;
+        while (st.Step() == SQLITE_ROW) {
+            if (i == count) return false;
+            const auto* name = reinterpret_cast<const char*>(sqlite3_column_text(st.get(), 1));
+            const auto* type = reinterpret_cast<const char*>(sqlite3_column_text(st.get(), 2));
+            if (!name || !type || sqlite3_stricmp(name, want[i].name) != 0 ||
+                sqlite3_stricmp(type, want[i].type) != 0 ||
+                (sqlite3_column_int(st.get(), 3) != 0) != want[i].notNull ||
+                sqlite3_column_int(st.get(), 5) != want[i].pk)
+                return false;
+            ++i;
+        }
+        return i == count;
+    }
+
+    // Never creates the file: without SQLITE_OPEN_CREATE a missing database is an error.
+    // A store in the write-ahead log mode in a directory the user may not write can only
+    // be read as unchanging; that is the last way tried.
+    bool OpenForReading(const std::string& file, const AnsiString& path) {
+        Tighten(StoreDir(), true);
+        Tighten(file, false);
+        const std::string immutable = "file:" + UriPath(file) + "?immutable=1";
+        const std::pair<const std::string*, int> ways[] = {
+            {&file, SQLITE_OPEN_READWRITE},
+            {&file, SQLITE_OPEN_READONLY},
+            {&immutable, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI},
+        };
+        for (const auto& [name, flags] : ways) {
+            deadline_ = Clock::now() + kReadWait;
+            if (!Connect(*name, flags)) continue;
+            switch (IsOurs()) {
+            case Kind::Ours:
+                switch (KeyExists(path)) {
+                case Found::Yes:
+                    return true;
+                case Found::No:
+                    return false;
+                case Found::Busy:
+                    break;
+                }
+                [[fallthrough]];
+            case Kind::Busy:
+                // Held past the wait: the key opens, and its first value fails to read.
+                Disconnect();
+                return true;
+            case Kind::Foreign:
+                return false;
+            case Kind::Unreadable:
+                Disconnect();
+                continue;
+            }
+        }
+        return false;
+    }
+
+    static std::string UriPath(const std::string& file) {
+        std::string out;
+        for (unsigned char c : file) {
+            if (c == '%' || c == '?' || c == '#' || c < 0x20) {
+                static const char hex[] = "0123456789ABCDEF";
+                out += '%';
+                out += hex[c >> 4];
+                out += hex[c & 15];
+            } else {
+                out += static_cast<char>(c);
+            }
+        }
+        return out;
+    }
+
+    Found KeyExists(const AnsiString& path) {
         // The root exists as soon as the store can be read.
         Statement st(db_, path.empty() ? "SELECT 1 FROM keys LIMIT 1"
                                        : "SELECT 1 FROM keys WHERE path = ?1");
-        if (!st || (!path.empty() && !st.BindText(1, path))) return false;
+        if (!st) return sqlite3_errcode(db_) == SQLITE_BUSY ? Found::Busy : Found::No;
+        if (!path.empty() && !st.BindText(1, path)) return Found::No;
         int rc = st.Step();
-        return rc == SQLITE_ROW || (path.empty() && rc == SQLITE_DONE);
+        if (rc == SQLITE_BUSY) return Found::Busy;
+        return rc == SQLITE_ROW || (path.empty() && rc == SQLITE_DONE) ? Found::Yes : Found::No;
     }
 
+    // One wait for a busy store in all: a store still busy after it fails at the first
+    // value.
     bool OpenForWriting(const std::string& file, const AnsiString& path) {
-        if (!MakeDirs(StoreDir()) || !MakeFile(file)) return false;
+        deadline_ = Clock::now() + kWriteWait;
+        if (!MakeDirs(StoreDir())) return false;
+        Tighten(StoreDir(), true);
+        if (!MakeFile(file)) return false;
+        Tighten(file, false);
         if (!Connect(file, SQLITE_OPEN_READWRITE)) return false;
-        // An existing key needs no write at all: a store that may be read but not
-        // written then fails at its first value, as a registry key would.
-        if (!path.empty() && KeyExists(path)) return true;
-        return CreateKey(path);
+        if (IsOurs() != Kind::Ours) return false;
+        UseWriteAheadLog();
+        switch (KeyExists(path)) {
+        case Found::Yes:
+            // A store that may be read but not written then fails at its first value,
+            // as a registry key would.
+            return true;
+        case Found::Busy:
+            return false;
+        case Found::No:
+            return CreateKey(path);
+        }
+        return false;
+    }
+
+    // With the write-ahead log, a writer never keeps a reader out; the mode is kept in
+    // the file. Tried without waiting: a store that is busy now keeps its journal until
+    // a later save, and one whose directory is read-only or on a network file system
+    // keeps the rollback journal for good.
+    void UseWriteAheadLog() {
+        const auto deadline = deadline_;
+        deadline_ = Clock::now();
+        // A store moved onto a network file system goes back to the rollback journal.
+        Exec(OnNetworkFileSystem(StoreDir()) ? "PRAGMA journal_mode=DELETE"
+                                             : "PRAGMA journal_mode=WAL");
+        deadline_ = deadline;
     }
 
     bool Exec(const char* sql) {
@@ -206,6 +402,7 @@ private:
 
     sqlite3* db_ = nullptr;
     AnsiString key_;
+    Clock::time_point deadline_;
 };
 
 } // namespace

@@ -22,8 +22,25 @@ int SystemErrorCode(int errnoValue) {
     case EPERM:
     case EISDIR:
         return 5; // ERROR_ACCESS_DENIED
+    case EBADF:
+        return 6; // ERROR_INVALID_HANDLE
+    case ENOMEM:
+        return 8; // ERROR_NOT_ENOUGH_MEMORY
+    case EIO:
+        return 30; // ERROR_READ_FAULT
+#ifdef ETXTBSY
+    case ETXTBSY:
+#endif
+    case EBUSY:
+        return 32; // ERROR_SHARING_VIOLATION
+    case EINVAL:
+        return 87; // ERROR_INVALID_PARAMETER
+    case ENOSPC:
+        return 112; // ERROR_DISK_FULL
     default:
-        return errnoValue;
+        // Bit 29 marks a code as not the system's own, so no errno number can pass for
+        // one of the codes the messages are chosen by (100 would read "end of file").
+        return kForeignErrorBase | (errnoValue & 0xFFFF);
     }
 }
 

@@ -24,8 +24,15 @@ private:
 };
 
 // The Win32 code for an errno of this system: ENOENT 2, ENOTDIR and bad names 3,
-// EMFILE/ENFILE 4, EACCES/EPERM/EISDIR 5; anything else stays the errno number.
+// EMFILE/ENFILE 4, EACCES/EPERM/EISDIR 5, EIO 30 (read fault), and the other errors with
+// a Win32 counterpart; any other errno is kForeignErrorBase plus its number, which no
+// system code and so no message of the table can be.
+inline constexpr int kForeignErrorBase = 0x20000000;
 int SystemErrorCode(int errnoValue);
+
+// The open found something that is not a plain file (a pipe, a device, a socket): reading
+// it could wait for ever or never end. ERROR_CANT_ACCESS_FILE.
+inline constexpr int kNotAFileCode = 1920;
 
 // Throws the EInOutError for a system error code, with the message of the file failures.
 [[noreturn]] void RaiseInOutError(int code);

@@ -18,22 +18,28 @@ struct TextFile::Handle {
 TextFile::TextFile(const AnsiString& path) {
     auto handle = std::make_unique<Handle>();
     int fd;
+    // Without blocking: opening a FIFO would otherwise wait for a writer that never comes.
     do {
-        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) RaiseInOutError(SystemErrorCode(errno));
     handle->fd = fd;
-    // Opening a directory for reading succeeds here but is refused on Windows; refuse it
-    // at the open as well, with the same code.
     struct stat st;
     if (::fstat(fd, &st) != 0) {
         int err = errno;
         ::close(fd);
         RaiseInOutError(SystemErrorCode(err));
     }
+    // Opening a directory for reading succeeds here but is refused on Windows; refuse it
+    // at the open as well, with the same code. Anything else that is not a plain file (a
+    // pipe, /dev/zero, a socket) could block or never end.
     if (S_ISDIR(st.st_mode)) {
         ::close(fd);
         RaiseInOutError(SystemErrorCode(EISDIR));
+    }
+    if (!S_ISREG(st.st_mode)) {
+        ::close(fd);
+        RaiseInOutError(kNotAFileCode);
     }
     handle_ = handle.release();
 }

@@ -18,6 +18,11 @@ TextFile::TextFile(const AnsiString& path) {
     handle->h = ::CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle->h == INVALID_HANDLE_VALUE) RaiseInOutError(static_cast<int>(::GetLastError()));
+    // A pipe or a device under that name could block or never end.
+    if (::GetFileType(handle->h) != FILE_TYPE_DISK) {
+        ::CloseHandle(handle->h);
+        RaiseInOutError(kNotAFileCode);
+    }
     handle_ = handle.release();
 }
 

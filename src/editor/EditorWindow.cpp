@@ -58,6 +58,7 @@ EditorWindow::EditorWindow(ListFile file, QWidget* parent)
 bool EditorWindow::Save() {
     QTextDocument* document = edit_->document();
     if (!document->isModified() && file_.Exists()) return true;
+    if (file_.ChangedOnDisk() && !MayOverwriteOutsideChange()) return false;
     // The raw text, not toPlainText(), which turns U+00A0 into a space.
     const ListFile::SaveResult result = file_.Save(document->toRawText());
     switch (result.status) {
@@ -77,6 +78,37 @@ bool EditorWindow::Save() {
         return false;
     }
     return false;
+}
+
+bool EditorWindow::MayOverwriteOutsideChange() {
+    const QString name = QFileInfo(file_.Path()).fileName();
+    QMessageBox box(QMessageBox::Warning, kTitle,
+                    u"「%1」は、開いた後にほかのプログラムで変更されています。\n"
+                    u"上書きすると、その変更は失われます。"_qs.arg(name),
+                    QMessageBox::NoButton, this);
+    QPushButton* overwrite = box.addButton(u"上書き"_qs, QMessageBox::DestructiveRole);
+    QPushButton* reload = box.addButton(u"読み直す"_qs, QMessageBox::ActionRole);
+    QPushButton* cancel = box.addButton(u"キャンセル"_qs, QMessageBox::RejectRole);
+    box.setDefaultButton(cancel);
+    box.setEscapeButton(cancel);
+    box.exec();
+    if (box.clickedButton() == overwrite) return true;
+    if (box.clickedButton() == reload) ReloadFromDisk();
+    return false;
+}
+
+void EditorWindow::ReloadFromDisk() {
+    ListFile fresh(file_.Path());
+    QString error;
+    if (!fresh.Load(&error)) {
+        QMessageBox::critical(this, kTitle,
+                              u"「%1」を読み直せませんでした。\n\n%2"_qs.arg(
+                                  QFileInfo(file_.Path()).fileName(), error));
+        return;
+    }
+    file_ = std::move(fresh);
+    edit_->setPlainText(file_.Text());
+    edit_->document()->setModified(false);
 }
 
 void EditorWindow::ShowRefusal(const ListFile::SaveResult& result) {

@@ -30,6 +30,10 @@ protected:
 
 private:
     void ShowRefusal(const ListFile::SaveResult& result);
+    // The file was changed outside since it was read: true to write over it. The
+    // user may instead take the file as it now is, or keep both as they are.
+    bool MayOverwriteOutsideChange();
+    void ReloadFromDisk();
 
     ListFile file_;
     QPlainTextEdit* edit_;

@@ -8,6 +8,7 @@
 #include <QSaveFile>
 
 #include <deque>
+#include <new>
 
 namespace {
 
@@ -35,26 +36,73 @@ std::vector<Span> SplitLines(const QString& text) {
 
 } // namespace
 
+namespace {
+
+// Far more names than anyone keeps, and well within what the edit control can hold.
+constexpr qint64 kMaxFileBytes = 64 * 1024 * 1024;
+// The edit control lays a line out whole, at every blink of the cursor on it: a line
+// of megabytes takes seconds to open and a processor for as long as it is shown.
+constexpr qsizetype kMaxLineBytes = 64 * 1024;
+
+// The line number, from 1, of the first line longer than kMaxLineBytes; 0 for none.
+int TooLongLine(const QByteArray& data) {
+    int line = 1;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i <= data.size(); ++i) {
+        const bool end = i == data.size() || data[i] == '\r' || data[i] == '\n';
+        if (!end) continue;
+        if (i - start > kMaxLineBytes) return line;
+        if (i < data.size() && data[i] == '\r' && i + 1 < data.size() && data[i + 1] == '\n') ++i;
+        start = i + 1;
+        ++line;
+    }
+    return 0;
+}
+
+} // namespace
+
 bool ListFile::Load(QString* error) {
-    QFile file(path_);
-    if (!file.exists()) {
+    QByteArray data;
+    diskfile::Stamp stamp;
+    QString reason;
+    switch (diskfile::ReadAll(path_, kMaxFileBytes, data, stamp, &reason)) {
+    case diskfile::ReadResult::Missing:
         SetContents({});
         exists_ = false;
+        stamp_ = {};
         return true;
+    case diskfile::ReadResult::Failed:
+        if (error) *error = reason;
+        return false;
+    case diskfile::ReadResult::NotAFile:
+        if (error) *error = u"通常のファイルではありません (パイプや装置などは開けません)。"_qs;
+        return false;
+    case diskfile::ReadResult::TooLarge:
+        if (error) *error = u"ファイルが大きすぎるため開けません。"_qs;
+        return false;
+    case diskfile::ReadResult::Ok:
+        break;
     }
-    if (!file.open(QIODevice::ReadOnly)) {
-        if (error) *error = file.errorString();
+    if (const int line = TooLongLine(data)) {
+        if (error)
+            *error =
+                u"%1 行目が長すぎるため開けません (1 行は %2 バイトまでです)。"_qs.arg(line).arg(
+                    kMaxLineBytes);
         return false;
     }
-    const QByteArray data = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        if (error) *error = file.errorString();
+    try {
+        SetContents(data.toStdString());
+    } catch (const std::bad_alloc&) {
+        SetContents({});
+        if (error) *error = u"ファイルが大きすぎるため開けません。"_qs;
         return false;
     }
-    SetContents(data.toStdString());
     exists_ = true;
+    stamp_ = stamp;
     return true;
 }
+
+bool ListFile::ChangedOnDisk() const { return diskfile::StampOf(path_) != stamp_; }
 
 void ListFile::SetContents(const AnsiString& data) {
     data_ = data;
@@ -174,19 +222,29 @@ ListFile::SaveResult ListFile::Save(const QString& text) {
     AnsiString bytes;
     SaveResult result = Encode(text, bytes);
     if (result.status != Status::Saved) return result;
-    if (bytes == data_ && QFileInfo::exists(path_)) {
+    // A file changed outside is written even with the bytes it was read with.
+    if (bytes == data_ && QFileInfo::exists(path_) && !ChangedOnDisk()) {
         result.status = Status::Unchanged;
         return result;
     }
-    // QSaveFile writes beside the list and renames over it, copying its permissions.
-    QSaveFile file(path_);
-    if (!file.open(QIODevice::WriteOnly) ||
-        file.write(bytes.data(), qint64(bytes.size())) != qint64(bytes.size()) || !file.commit()) {
+    if (!Write(bytes, &result.error)) {
         result.status = Status::WriteFailed;
-        result.error = file.errorString();
         return result;
     }
     SetContents(bytes);
     exists_ = true;
+    stamp_ = diskfile::StampOf(path_);
     return result;
+}
+
+bool ListFile::Write(const AnsiString& bytes, QString* error) {
+    const QByteArray data(bytes.data(), qsizetype(bytes.size()));
+    if (diskfile::MustWriteInPlace(path_)) return diskfile::WriteInPlace(path_, data, error);
+    // QSaveFile writes beside the list and renames over it, copying its permissions.
+    QSaveFile file(path_);
+    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit()) {
+        *error = file.errorString();
+        return false;
+    }
+    return true;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AnsiString.h"
+#include "DiskFile.h"
 
 #include <QString>
 
@@ -37,6 +38,9 @@ public:
     bool Load(QString* error);
 
     const QString& Path() const { return path_; }
+    // Someone else wrote, created, replaced or removed the file since it was read or
+    // last saved here.
+    bool ChangedOnDisk() const;
     bool Exists() const { return exists_; }
     // The file's bytes as last read or saved.
     const AnsiString& Data() const { return data_; }
@@ -57,8 +61,9 @@ public:
     SaveResult Encode(const QString& text, AnsiString& out) const;
 
     // Encodes and writes through a temporary file renamed over the list, so a failed
-    // save leaves the list as it was. Nothing is written when the bytes are the
-    // file's own.
+    // save leaves the list as it was; a list with other names (hard links) or another
+    // owner is written in place instead, so that it keeps them. Nothing is written when
+    // the bytes are the file's own.
     SaveResult Save(const QString& text);
 
 private:
@@ -69,6 +74,7 @@ private:
     };
 
     void SetContents(const AnsiString& data);
+    bool Write(const AnsiString& bytes, QString* error);
 
     QString path_;
     AnsiString data_;
@@ -76,4 +82,5 @@ private:
     bool finalLineEnd_ = true;
     std::optional<QString> utf8Text_; // set while the file is taken as UTF-8
     bool exists_ = false;
+    diskfile::Stamp stamp_;
 };

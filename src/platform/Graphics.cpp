@@ -6,6 +6,8 @@
 #include <QFontMetricsF>
 #include <QPalette>
 
+#include <algorithm>
+
 QString ToQString(const AnsiString& bytes) {
     return QString::fromStdString(cp932::ToUtf8(UpToNul(bytes)));
 }
@@ -21,6 +23,8 @@ bool FromQString(const QString& text, AnsiString& out, QString* bad) {
 }
 
 namespace {
+
+constexpr int kMaxFontPixels = 32767;
 
 // The Windows system colours the program uses, by index, taken from the application's
 // palette so that they follow the desktop's theme.
@@ -70,7 +74,9 @@ QFont ToQFont(const TFont& font) {
         f.setFamily(face);
     else
         f.setFamilies(standIns + QStringList{face});
-    int h = font.Height();
+    // No glyph is drawn larger than the largest window; a stored size of billions of
+    // points would only exhaust the rasteriser.
+    const int h = std::clamp(font.Height(), -kMaxFontPixels, kMaxFontPixels);
     if (h < 0) {
         // A character height: the em size without internal leading, as Windows takes it.
         f.setPixelSize(-h);
@@ -79,7 +85,7 @@ QFont ToQFont(const TFont& font) {
         f.setPixelSize(h);
         QFontMetricsF m(f);
         qreal cell = m.ascent() + m.descent();
-        if (cell > 0) f.setPixelSize(std::max(1, qRound(h * h / cell)));
+        if (cell > 0) f.setPixelSize(std::max(1, qRound(qreal(h) * h / cell)));
     }
     f.setBold(font.Style() & fsBold);
     f.setItalic(font.Style() & fsItalic);

@@ -12,6 +12,21 @@
 #include <climits>
 #include <new>
 
+namespace {
+
+// Wider than any screen: a row or the edit field shows at most this many characters of a
+// line, so that a name of any length is kept whole but never laid out whole.
+constexpr std::size_t kMaxShownChars = 4096;
+
+QString Shown(const AnsiString& line) {
+    std::size_t i = 0;
+    for (std::size_t chars = 0; i < line.size() && chars < kMaxShownChars; ++chars)
+        i += cp932::IsLeadByte(static_cast<unsigned char>(line[i])) && i + 1 < line.size() ? 2 : 1;
+    return ToQString(i < line.size() ? line.substr(0, i) : line);
+}
+
+} // namespace
+
 // The lines as bytes, decoded only for the rows the list draws. Lines appended in a
 // burst (a whole owner list) reach the view in one notification.
 class ByteListModel : public QAbstractListModel {
@@ -28,7 +43,7 @@ public:
     QVariant data(const QModelIndex& index, int role) const override {
         if (!index.isValid() || index.row() >= shown_) return {};
         if (role == Qt::DisplayRole || role == Qt::EditRole)
-            return ToQString(Line(static_cast<std::size_t>(index.row())));
+            return Shown(Line(static_cast<std::size_t>(index.row())));
         return {};
     }
 
@@ -148,7 +163,7 @@ void TComboBox::SetText(const AnsiString& text) {
 }
 
 void TComboBox::ShowText() {
-    const QString shown = ToQString(text_);
+    const QString shown = Shown(text_);
     if (lineEdit()->text() != shown) {
         QSignalBlocker block(lineEdit());
         lineEdit()->setText(shown);

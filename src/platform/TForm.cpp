@@ -8,12 +8,31 @@
 #include <QScreen>
 #include <QWindow>
 
+#include <algorithm>
+
 namespace {
 
 // The frame of a sizeable window with a caption bar at 96 pixels per inch: the outer
 // sizes of the layouts include it.
 const QMargins kStandardFrame(4, 23, 4, 4);
 
+// What the window system can take: positions within the coordinate range of X11, the
+// narrowest one, and sizes up to the whole desktop with a frame around it, as Windows
+// limits a window's size. Clamped there, no edge of the outer rectangle overflows; the
+// window system then applies what it can and reports what the window really has.
+constexpr int kMaxCoordinate = 32767;
+
+int ClampPosition(int v) { return std::clamp(v, -kMaxCoordinate, kMaxCoordinate); }
+
+int ClampExtent(int v, bool horizontal, const QMargins& frame) {
+    int most = kMaxCoordinate;
+    if (const QScreen* s = QGuiApplication::primaryScreen()) {
+        const QSize desktop = s->virtualSize();
+        most = horizontal ? desktop.width() + frame.left() + frame.right()
+                          : desktop.height() + frame.top() + frame.bottom();
+    }
+    return std::clamp(v, 0, std::max(0, most));
+}
 } // namespace
 
 TForm::TForm() : QWidget(nullptr) {
@@ -46,30 +65,32 @@ void TForm::ApplyBounds() {
 }
 
 void TForm::SetBounds(int left, int top, int width, int height) {
-    bounds_ = QRect(left, top, width, height);
+    bounds_ =
+        QRect(ClampPosition(left), ClampPosition(top), ClampExtent(width, true, FrameMargins()),
+              ClampExtent(height, false, FrameMargins()));
     positionSet_ = true;
     ApplyBounds();
 }
 
 void TForm::SetLeft(int v) {
-    bounds_.moveLeft(v);
+    bounds_.moveLeft(ClampPosition(v));
     positionSet_ = true;
     move(bounds_.topLeft());
 }
 
 void TForm::SetTop(int v) {
-    bounds_.moveTop(v);
+    bounds_.moveTop(ClampPosition(v));
     positionSet_ = true;
     move(bounds_.topLeft());
 }
 
 void TForm::SetWidth(int v) {
-    bounds_.setWidth(v);
+    bounds_.setWidth(ClampExtent(v, true, FrameMargins()));
     ApplyBounds();
 }
 
 void TForm::SetHeight(int v) {
-    bounds_.setHeight(v);
+    bounds_.setHeight(ClampExtent(v, false, FrameMargins()));
     ApplyBounds();
 }
 

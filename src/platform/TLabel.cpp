@@ -1,10 +1,14 @@
 #include "TLabel.h"
 
+#include "Cp932.h"
 #include "Graphics.h"
 #include "TPanel.h"
 
 #include <QMouseEvent>
 #include <QPainter>
+
+#include <algorithm>
+#include <cstring>
 
 TLabel::TLabel(QWidget* parent) : QWidget(parent), color_(clBtnFace) {
     setFocusPolicy(Qt::NoFocus);
@@ -21,17 +25,56 @@ TLabel::TLabel(QWidget* parent) : QWidget(parent), color_(clBtnFace) {
     FontChanged();
 }
 
+namespace {
+
+bool IsLineEnd(char c) { return c == '\r' || c == '\n'; }
+
+// At most `lines` lines of at most `columns` characters each, from the start of the
+// caption; CR LF, a lone CR and a lone LF each end a line, as Windows draws them.
+QString VisiblePart(const AnsiString& caption, std::size_t lines, std::size_t columns) {
+    QString out;
+    const std::size_t n = caption.size();
+    std::size_t i = 0;
+    for (std::size_t line = 0; line < lines; ++line) {
+        if (line) out += u'\n';
+        const std::size_t start = i;
+        for (std::size_t chars = 0; i < n && !IsLineEnd(caption[i]) && chars < columns; ++chars) {
+            const bool pair = cp932::IsLeadByte(static_cast<unsigned char>(caption[i])) &&
+                              i + 1 < n && !IsLineEnd(caption[i + 1]);
+            i += pair ? 2 : 1;
+        }
+        out += ToQString(caption.substr(start, i - start));
+        // The rest of the line lies beyond the right edge.
+        while (i < n && !IsLineEnd(caption[i])) {
+            const void* end = std::memchr(caption.data() + i, '\r', n - i);
+            const void* lf = std::memchr(caption.data() + i, '\n', n - i);
+            const char* stop = caption.data() + n;
+            if (end) stop = std::min(stop, static_cast<const char*>(end));
+            if (lf) stop = std::min(stop, static_cast<const char*>(lf));
+            i = static_cast<std::size_t>(stop - caption.data());
+        }
+        if (i >= n) break;
+        i += (caption[i] == '\r' && i + 1 < n && caption[i + 1] == '\n') ? 2 : 1;
+    }
+    return out;
+}
+
+} // namespace
+
 void TLabel::SetCaption(const AnsiString& caption) {
     AnsiString c = UpToNul(caption);
     if (c == caption_) return;
     caption_ = std::move(c);
-    // Windows draws CR LF, a lone CR and a lone LF each as one line break.
+    shownValid_ = false;
+    AdjustSize();
+    update();
+}
+
+QString TLabel::FullText() const {
     QString t = ToQString(caption_);
     t.replace(u"\r\n"_qs, u"\n"_qs);
     t.replace(u'\r', u'\n');
-    text_ = t;
-    AdjustSize();
-    update();
+    return t;
 }
 
 void TLabel::SetAutoSize(bool on) {
@@ -49,8 +92,10 @@ void TLabel::AdjustSize() {
     }
     sizePending_ = false;
     QFontMetrics m(qfont_);
-    QRect r = m.boundingRect(QRect(), Qt::TextShowMnemonic | Qt::TextExpandTabs, text_);
-    resize(r.width(), m.height() * std::max<int>(1, text_.count(u'\n') + 1));
+    // Sized labels hold the dialog's own short texts.
+    const QString text = FullText();
+    QRect r = m.boundingRect(QRect(), Qt::TextShowMnemonic | Qt::TextExpandTabs, text);
+    resize(r.width(), m.height() * std::max<int>(1, text.count(u'\n') + 1));
 }
 
 void TLabel::showEvent(QShowEvent* e) {
@@ -80,6 +125,7 @@ void TLabel::SetHint(const AnsiString& hint) {
 
 void TLabel::FontChanged() {
     qfont_ = ToQFont(Font);
+    shownValid_ = false;
     AdjustSize();
     update();
 }
@@ -90,8 +136,16 @@ void TLabel::paintEvent(QPaintEvent*) {
     p.setFont(qfont_);
     p.setPen(ToQColor(Font.Color()));
     p.setClipRect(rect());
+    if (!shownValid_ || shownSize_ != size()) {
+        // Every character that shows takes at least a pixel, every line its spacing.
+        const QFontMetrics m(qfont_);
+        shown_ = VisiblePart(caption_, std::size_t(height() / std::max(1, m.lineSpacing())) + 1,
+                             std::size_t(width()) + 1);
+        shownSize_ = size();
+        shownValid_ = true;
+    }
     p.drawText(rect(), Qt::AlignLeft | Qt::AlignTop | Qt::TextShowMnemonic | Qt::TextExpandTabs,
-               text_);
+               shown_);
 }
 
 void TLabel::mousePressEvent(QMouseEvent* e) { click_.Press(e); }

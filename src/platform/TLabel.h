@@ -48,9 +48,15 @@ protected:
 
 private:
     void FontChanged();
+    // The caption as drawn: every line, line ends as '\n'.
+    QString FullText() const;
 
     AnsiString caption_;
-    QString text_;
+    // What can be seen of the caption at the size it was made for: a name of any length
+    // is kept whole, but only what fits in the label is laid out.
+    QString shown_;
+    QSize shownSize_;
+    bool shownValid_ = false;
     TColor color_;
     bool parentColor_ = true;
     ClickTracker click_;

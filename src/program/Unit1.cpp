@@ -71,9 +71,13 @@ TForm1::TForm1() {
 void TForm1::Label1Click(TObject*) { Form2->Show(); }
 
 void TForm1::Initform(TObject*) {
-    AnsiString first = ReadOwnerList();
-    Label1->SetCaption(first);
-    Form2->ComboBox1->SetText(first);
+    // A list that cannot be read is reported, and the stored settings are applied all
+    // the same: the next close would otherwise write the layout over them.
+    CallHandler([this] {
+        AnsiString first = ReadOwnerList();
+        Label1->SetCaption(first);
+        Form2->ComboBox1->SetText(first);
+    });
     RestoreSettings();
     Edit1->SetVisible(MemoOn);
 }

@@ -37,10 +37,11 @@ prepare() {
 # The plate, shown and activated, once the window manager has framed it at its designed
 # outer size.
 wait_plate() {
+    local w=${1:-365} h=${2:-132}
     wait_window "$PLATE"
     plate=$found
-    until_ok 10 frame_size_is "$plate" 365 132 ||
-        fail "the plate's outer size is $(frame "$plate" | cut -d' ' -f3,4), not 365 132"
+    until_ok 10 frame_size_is "$plate" "$w" "$h" ||
+        fail "the plate's outer size is $(frame "$plate" | cut -d' ' -f3,4), not $w $h"
     until_ok 10 is_active "$plate" || fail "the plate was not activated"
 }
 
@@ -250,15 +251,19 @@ scenario_missing_list() {
         fail "no taskbar entry \"$TITLE\" while the error box is open"
     answer_box "$box"
 
-    # Then the plate as the layout has it: "Name", the memo field shown, nothing restored.
-    wait_plate
-    until_ok 10 at_least 500 pixels dark "$plate" 1 1 355 70 || fail "no name drawn on the plate"
-    until_ok 10 at_least 4000 pixels white "$plate" 8 80 340 20 || fail "the memo field is hidden"
+    # Then the plate with the stored settings all the same: their size, the memo field.
+    wait_plate 500 200
+    until_ok 10 at_least 4000 pixels white "$plate" 8 148 340 20 || fail "the memo field is hidden"
 
-    local f
+    # The close writes the stored record back as it was, the place as the window is.
+    local f want
     read -r -a f <<<"$(frame "$plate")"
+    want=$(stored "$work/config" | grep -v '^Left|\|^Top|')
     close_and_expect_exit_0
-    check_record "${f[@]}" Name
+    [ "$(stored "$work/config" | grep -v '^Left|\|^Top|')" = "$want" ] ||
+        fail "the stored settings changed: $(stored "$work/config")"
+    stored "$work/config" | grep -qx "Left|4|$(le32 "${f[0]}")" || fail "Left is not the plate's"
+    stored "$work/config" | grep -qx "Top|4|$(le32 "${f[1]}")" || fail "Top is not the plate's"
 }
 
 scenario_store_unwritable() {

@@ -16,6 +16,11 @@
 #include <QTest>
 #include <QTimer>
 
+#include <csignal>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace {
 
 // A list whose characters do not survive decoding and encoding again: each has a
@@ -105,6 +110,12 @@ private slots:
     void failedSaveKeepsTextAndWindow();
     void missingFileIsCreatedByTheFirstSave();
     void unreadableFileIsNotOpened();
+    void refusesWhatCannotBeEdited_data();
+    void refusesWhatCannotBeEdited();
+    void saveAsksAboutAChangeMadeOutside_data();
+    void saveAsksAboutAChangeMadeOutside();
+    void linksAndOwnerSurviveASave_data();
+    void linksAndOwnerSurviveASave();
     void runWithoutFileGivesUsage();
     void utf8IsToldFromCodePage932_data();
     void utf8IsToldFromCodePage932();
@@ -379,6 +390,140 @@ void TestEditor::unreadableFileIsNotOpened() {
     QString error;
     QVERIFY(!list.Load(&error));
     QVERIFY(!error.isEmpty());
+}
+
+void TestEditor::refusesWhatCannotBeEdited_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("a FIFO without a writer") << u"fifo"_qs;
+    QTest::newRow("a link to /dev/zero") << u"zero"_qs;
+    QTest::newRow("a sparse file of 1 GiB") << u"sparse"_qs;
+    QTest::newRow("a line of 1 MiB") << u"longline"_qs;
+}
+
+// Refused at once with a reason, and never blocking, reading for ever or aborting.
+void TestEditor::refusesWhatCannotBeEdited() {
+    QFETCH(QString, kind);
+    const QString name = kind + u".lst"_qs;
+    const QByteArray path = QFile::encodeName(name);
+    QFile::remove(name);
+    if (kind == u"fifo"_qs) {
+        QCOMPARE(mkfifo(path.constData(), 0600), 0);
+    } else if (kind == u"zero"_qs) {
+        QVERIFY(QFile::link(u"/dev/zero"_qs, name));
+    } else if (kind == u"sparse"_qs) {
+        QFile f(name);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        QVERIFY(f.resize(qint64(1) << 30));
+    } else {
+        Write(name, "A\r\n" + QByteArray(1 << 20, 'N') + "\r\nB\r\n");
+    }
+    // In a child with an alarm, so that a reading that blocks fails instead of hanging.
+    const pid_t pid = fork();
+    if (pid == 0) {
+        alarm(5);
+        ListFile list(name);
+        QString error;
+        const bool opened = list.Load(&error);
+        _exit(opened ? 1 : error.isEmpty() ? 2 : 0);
+    }
+    int status = 0;
+    QCOMPARE(waitpid(pid, &status, 0), pid);
+    QVERIFY2(WIFEXITED(status), qPrintable(u"ended by signal %1"_qs.arg(WTERMSIG(status))));
+    QCOMPARE(WEXITSTATUS(status), 0);
+    QFile::remove(name);
+}
+
+void TestEditor::saveAsksAboutAChangeMadeOutside_data() {
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<bool>("saved");
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QString>("text");
+    const QByteArray outside = kSato + "\r\nB\r\n";
+    QTest::newRow("上書き") << u"上書き"_qs << true << QByteArray(kYamada + "\r\nX\r\n")
+                            << u"山田\nX"_qs;
+    QTest::newRow("読み直す") << u"読み直す"_qs << false << outside << u"佐藤\nB"_qs;
+    QTest::newRow("キャンセル") << u"キャンセル"_qs << false << outside << u"山田\nX"_qs;
+}
+
+void TestEditor::saveAsksAboutAChangeMadeOutside() {
+    QFETCH(QString, answer);
+    QFETCH(bool, saved);
+    QFETCH(QByteArray, file);
+    QFETCH(QString, text);
+    const QString name = u"outside.lst"_qs;
+    Write(name, kYamada + "\r\n");
+    MakeOld(name);
+    ListFile list(name);
+    QVERIFY(list.Load(nullptr));
+    EditorWindow window(std::move(list));
+    QTextCursor cursor(window.Editor()->document());
+    cursor.movePosition(QTextCursor::End);
+    cursor.insertText(u"\nX"_qs);
+    // Another program writes the file meanwhile.
+    Write(name, kSato + "\r\nB\r\n");
+
+    BoxAnswers answers({answer});
+    QCOMPARE(window.Save(), saved);
+    QCOMPARE(answers.texts.size(), 1);
+    QVERIFY(answers.texts[0].contains(u"変更されています"_qs));
+    QCOMPARE(Read(name), file);
+    QCOMPARE(window.Editor()->toPlainText(), text);
+    QCOMPARE(window.Editor()->document()->isModified(), answer == u"キャンセル"_qs);
+    // Once answered, the file as it now is counts as the one read: no second question.
+    if (answer != u"キャンセル"_qs) {
+        cursor = QTextCursor(window.Editor()->document());
+        cursor.insertText(u"Z"_qs);
+        BoxAnswers none{QStringList()};
+        QVERIFY(window.Save());
+        QCOMPARE(none.texts, QStringList());
+    }
+    QFile::remove(name);
+}
+
+void TestEditor::linksAndOwnerSurviveASave_data() {
+    QTest::addColumn<bool>("hardLink");
+    QTest::newRow("a second name (hard link)") << true;
+    QTest::newRow("owned by another user") << false;
+}
+
+void TestEditor::linksAndOwnerSurviveASave() {
+    QFETCH(bool, hardLink);
+    const QString name = u"shared.lst"_qs;
+    const QString other = u"other-name.lst"_qs;
+    QFile::remove(name);
+    QFile::remove(other);
+    Write(name, "A\r\n");
+    const QByteArray path = QFile::encodeName(name);
+    if (hardLink) {
+        QCOMPARE(link(path.constData(), QFile::encodeName(other).constData()), 0);
+    } else {
+        if (geteuid() != 0) QSKIP("only the superuser can give a file to another user");
+        QCOMPARE(chown(path.constData(), 65534, 65534), 0);
+    }
+    struct stat before;
+    QCOMPARE(stat(path.constData(), &before), 0);
+
+    ListFile list(name);
+    QVERIFY(list.Load(nullptr));
+    EditorWindow window(std::move(list));
+    QTextCursor cursor(window.Editor()->document());
+    cursor.movePosition(QTextCursor::End);
+    cursor.insertText(u"\nB"_qs);
+    BoxAnswers none{QStringList()};
+    QVERIFY(window.Save());
+    QCOMPARE(none.texts, QStringList());
+
+    struct stat after;
+    QCOMPARE(stat(path.constData(), &after), 0);
+    QCOMPARE(Read(name), QByteArray("A\r\nB\r\n"));
+    QCOMPARE(after.st_ino, before.st_ino);
+    QCOMPARE(after.st_uid, before.st_uid);
+    QCOMPARE(after.st_nlink, before.st_nlink);
+    if (hardLink) QCOMPARE(Read(other), QByteArray("A\r\nB\r\n"));
+    // No copy is left behind.
+    QCOMPARE(QDir().entryList({u"*plaqo-editor*"_qs}, QDir::Files | QDir::Hidden), QStringList());
+    QFile::remove(name);
+    QFile::remove(other);
 }
 
 void TestEditor::runWithoutFileGivesUsage() {

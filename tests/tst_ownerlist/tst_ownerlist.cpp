@@ -2,14 +2,18 @@
 // and through the real file, and the failures of opening, reading and appending.
 
 #include "Exception.h"
+#include "Messages.h"
 #include "OwnerListReader.h"
 #include "TextFile.h"
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <new>
 #include <random>
 #include <string>
 #include <vector>
@@ -17,12 +21,35 @@
 #ifdef _WIN32
 #include <windows.h>
 #else
+#include <csignal>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
 
 using Names = std::vector<AnsiString>;
+
+// While not 0, any single allocation larger than this fails as memory exhaustion would.
+static std::size_t g_allocationLimit = 0;
+
+// Every form is replaced, so that whatever is allocated here is released here.
+void* operator new(std::size_t n) {
+    if (g_allocationLimit && n > g_allocationLimit) throw std::bad_alloc();
+    if (void* p = std::malloc(n ? n : 1)) return p;
+    throw std::bad_alloc();
+}
+void* operator new[](std::size_t n) { return operator new(n); }
+void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
+    if (g_allocationLimit && n > g_allocationLimit) return nullptr;
+    return std::malloc(n ? n : 1);
+}
+void* operator new[](std::size_t n, const std::nothrow_t& t) noexcept { return operator new(n, t); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
 
 #include "check.h"
 
@@ -244,6 +271,48 @@ CASE("an append that throws ends the reading") {
     CHECK_EQ(source.calls, 6); // up to the line end of B, and no further
 }
 
+// A list whose last line never ends, like /dev/zero or a sparse file of gigabytes.
+class EndlessSource : public ByteSource {
+public:
+    explicit EndlessSource(AnsiString head) : head_(std::move(head)) {}
+    std::size_t Read(char* buffer, std::size_t max) override {
+        std::size_t n = std::min(max, head_.size() - pos_);
+        std::memcpy(buffer, head_.data() + pos_, n);
+        pos_ += n;
+        std::memset(buffer + n, 'x', max - n);
+        return max;
+    }
+
+private:
+    AnsiString head_;
+    std::size_t pos_ = 0;
+};
+
+CASE("running out of memory keeps the names read so far") {
+    for (const bool inAppend : {false, true}) {
+        check::Current() = inAppend ? "no room to append a name" : "a line too long to hold";
+        EndlessSource endless("A\r\nB\r\n");
+        MemorySource finite("A\r\nB\r\nC\r\n");
+        Names names;
+        AnsiString message;
+        g_allocationLimit = 1 << 20;
+        try {
+            ReadNames(inAppend ? static_cast<ByteSource&>(finite) : endless,
+                      [&](const AnsiString& n) {
+                          if (inAppend && names.size() == 2) throw std::bad_alloc();
+                          names.push_back(n);
+                      });
+        } catch (const EOutOfResources& e) {
+            message = e.Message;
+        } catch (const std::bad_alloc&) {
+            message = "std::bad_alloc";
+        }
+        g_allocationLimit = 0;
+        CHECK_EQ(message, AnsiString("行を挿入できません"_sj));
+        CHECK_EQ(names, (Names{"A", "B"}));
+    }
+}
+
 struct Failure {
     int code = 0;
     AnsiString message;
@@ -382,12 +451,44 @@ CASE("the file is released after a failure") {
     CHECK_EQ(OpenDescriptors(), before);
     fs::remove(kListFile);
 }
+
+CASE("only a plain file is read: pipes and devices are refused at once") {
+    struct KindRow {
+        const char* name;
+        std::function<bool()> make;
+    };
+    const KindRow rows[] = {
+        {"a FIFO without a writer", [] { return mkfifo(kListFile, 0600) == 0; }},
+        {"a link to /dev/zero", [] { return symlink("/dev/zero", kListFile) == 0; }},
+        {"a link to /dev/full", [] { return symlink("/dev/full", kListFile) == 0; }},
+        {"a link to /dev/null", [] { return symlink("/dev/null", kListFile) == 0; }},
+    };
+    for (const KindRow& row : rows) {
+        check::Current() = row.name;
+        fs::remove(kListFile);
+        CHECK(row.make());
+        // In a child with an alarm: a reading that blocks or never ends fails the case
+        // instead of hanging the run.
+        const pid_t pid = fork();
+        if (pid == 0) {
+            alarm(3);
+            const Failure f = ReadFailing(kListFile);
+            const bool ok =
+                f.code == kNotAFileCode && f.message == "I/O ｴﾗｰ (1920)"_sj && f.appended.empty();
+            _exit(ok ? 0 : 1);
+        }
+        int status = 0;
+        CHECK(pid > 0 && waitpid(pid, &status, 0) == pid);
+        CHECK(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        fs::remove(kListFile);
+    }
+}
 #endif
 
 CASE("errno values map onto system error codes") {
     const std::pair<int, int> rows[] = {
         {ENOENT, 2}, {ENOTDIR, 3}, {ENAMETOOLONG, 3}, {EMFILE, 4}, {ENFILE, 4},
-        {EACCES, 5}, {EPERM, 5},   {EISDIR, 5},       {EIO, EIO},  {EBUSY, EBUSY},
+        {EACCES, 5}, {EPERM, 5},   {EISDIR, 5},       {EIO, 30},   {EBUSY, 32},
 #ifdef ELOOP
         {ELOOP, 3},
 #endif
@@ -396,6 +497,29 @@ CASE("errno values map onto system error codes") {
     AnsiString message;
     CHECK_THROWS(EInOutError, RaiseInOutError(4), message);
     CHECK_EQ(message, AnsiString("ｵｰﾌﾟﾝしたﾌｧｲﾙが多すぎます"_sj));
+}
+
+CASE("no other errno passes for a code of the message table") {
+    // Only these errors mean what the table's codes say; 100, 101 and 106 come only from
+    // the system itself, never from an errno that happens to have that number.
+    const auto meaningOf = [](int err) {
+        if (err == ENOENT) return 2;
+        if (err == ENOTDIR || err == ENAMETOOLONG) return 3;
+#ifdef ELOOP
+        if (err == ELOOP) return 3;
+#endif
+        if (err == EMFILE || err == ENFILE) return 4;
+        if (err == EACCES || err == EPERM || err == EISDIR) return 5;
+        return 0;
+    };
+    for (int err = 1; err < 200; ++err) {
+        check::Current() = "errno " + std::to_string(err);
+        const int code = SystemErrorCode(err);
+        const bool tableCode = code == 2 || code == 3 || code == 4 || code == 5 || code == 100 ||
+                               code == 101 || code == 106;
+        CHECK_EQ(tableCode ? code : 0, meaningOf(err));
+        CHECK_EQ(messages::InOutErrorMessage(code).rfind("I/O ", 0) == 0, !tableCode);
+    }
 }
 
 // Runs every case inside a fresh temporary directory, so that no real list file is touched.

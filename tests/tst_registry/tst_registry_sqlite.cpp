@@ -411,12 +411,13 @@ CASE("a full disk fails the write and keeps what was stored") {
     RawStore store;
     const std::string dir = ConfigRoot();
     int status = RunInChild([dir] {
-        // A tiny file system of its own where mounting is allowed; else a limit on the
+        // A small file system of its own (room for the database, its write-ahead log and
+        // the log's index) where mounting is allowed; else a limit on the
         // size of any file this process writes, which fails the write the same way.
         if (unshare(CLONE_NEWNS) == 0 &&
             mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
-            mount("tmpfs", dir.c_str(), "tmpfs", 0, "size=64k,mode=0700") == 0) {
-            std::printf("INFO full disk: a 64 KiB tmpfs\n");
+            mount("tmpfs", dir.c_str(), "tmpfs", 0, "size=256k,mode=0700") == 0) {
+            std::printf("INFO full disk: a 256 KiB tmpfs\n");
         } else {
             signal(SIGXFSZ, SIG_IGN);
             rlimit lim{64 * 1024, 64 * 1024};

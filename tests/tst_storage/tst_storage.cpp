@@ -12,6 +12,7 @@
 #include <QDirIterator>
 #include <QFileInfo>
 #include <QProcess>
+#include <climits>
 #include <csignal>
 #include <cstdio>
 #include <grp.h>
@@ -20,6 +21,7 @@
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -55,10 +57,18 @@ Output DumpStore(const QString& file, bool recover) {
     }
     r["exists"] = "1";
     sqlite3* db = nullptr;
-    // Only a connection that may write rolls back a save that was cut off.
-    if (sqlite3_open_v2(file.toLocal8Bit().constData(), &db,
-                        recover ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY,
-                        nullptr) == SQLITE_OK) {
+    // Only a connection that may write rolls back a save that was cut off. A store in
+    // the write-ahead log mode in a read-only directory can only be read as unchanging.
+    const QByteArray name = file.toLocal8Bit();
+    int rc = sqlite3_open_v2(name.constData(), &db,
+                             recover ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY, nullptr);
+    if (rc == SQLITE_OK && !recover &&
+        sqlite3_exec(db, "SELECT 1 FROM sqlite_master", nullptr, nullptr, nullptr) != SQLITE_OK) {
+        sqlite3_close(db);
+        rc = sqlite3_open_v2("file:" + name + "?immutable=1", &db,
+                             SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
+    }
+    if (rc == SQLITE_OK) {
         sqlite3_busy_timeout(db, 10000);
         QByteArray integrity;
         sqlite3_stmt* st = nullptr;
@@ -159,7 +169,10 @@ void PrintBoxes(const QByteArray& l, std::size_t from) {
 }
 
 void Report(const QByteArray& l) {
-    auto p = [&](const char* k, const QByteArray& v) { Print(l + '.' + k, v); };
+    // A name of megabytes is told by its length.
+    auto p = [&](const char* k, const QByteArray& v) {
+        Print(l + '.' + k, v.size() > 65536 ? "<" + Num(v.size()) + " bytes>" : v);
+    };
     p("visible", Num(Form1->isVisible()));
     p("maximized", Num(Form1->isMaximized()));
     p("width", Num(Form1->Width()));
@@ -194,7 +207,7 @@ void Report(const QByteArray& l) {
     for (int i = 0; i < Form2->ComboBox1->count(); ++i) {
         AnsiString shown;
         FromQString(Form2->ComboBox1->itemText(i), shown);
-        Print(l + ".item" + Num(i), Bytes(shown));
+        p(("item" + Num(i)).constData(), Bytes(shown));
     }
 }
 
@@ -203,27 +216,72 @@ void Dump(const QByteArray& l) {
     for (auto it = db.begin(); it != db.end(); ++it) Print(l + ".db." + it.key(), it.value());
 }
 
-// Kills the process while it commits its (n+1)-th transaction: the database file already
-// holds the new page, the journal that undoes it is still there.
+// Kills the process in the middle of writing its (n+1)-th transaction into the
+// write-ahead log: its frames are cut off before the commit frame is complete.
 sqlite3_vfs g_killVfs;
 sqlite3_vfs* g_realVfs = nullptr;
+sqlite3_io_methods g_walMethods;
+const sqlite3_io_methods* g_realWalMethods = nullptr;
 int g_commitsLeft = 0;
+int g_writesLeft = -1;
 
-int DeleteOrDie(sqlite3_vfs*, const char* name, int syncDir) {
-    if (QByteArray(name).endsWith("-journal") && g_commitsLeft-- == 0) {
+int CountCommit(void*) {
+    if (g_commitsLeft-- == 0) g_writesLeft = 1;
+    return 0;
+}
+
+int HookCommits(sqlite3* db, char**, const sqlite3_api_routines*) {
+    sqlite3_commit_hook(db, CountCommit, nullptr);
+    return SQLITE_OK;
+}
+
+int WriteOrDie(sqlite3_file* f, const void* data, int n, sqlite3_int64 offset) {
+    if (g_writesLeft >= 0 && g_writesLeft-- == 0) {
         std::fflush(stdout);
         kill(getpid(), SIGKILL);
     }
-    return g_realVfs->xDelete(g_realVfs, name, syncDir);
+    return g_realWalMethods->xWrite(f, data, n, offset);
+}
+
+int OpenWatched(sqlite3_vfs*, const char* name, sqlite3_file* f, int flags, int* outFlags) {
+    const int rc = g_realVfs->xOpen(g_realVfs, name, f, flags, outFlags);
+    if (rc == SQLITE_OK && (flags & SQLITE_OPEN_WAL) && f->pMethods) {
+        g_realWalMethods = f->pMethods;
+        g_walMethods = *f->pMethods;
+        g_walMethods.xWrite = WriteOrDie;
+        f->pMethods = &g_walMethods;
+    }
+    return rc;
 }
 
 void KillAtCommit(int n) {
     g_realVfs = sqlite3_vfs_find(nullptr);
     g_killVfs = *g_realVfs;
     g_killVfs.zName = "kill-at-commit";
-    g_killVfs.xDelete = DeleteOrDie;
+    g_killVfs.xOpen = OpenWatched;
     g_commitsLeft = n;
+    sqlite3_auto_extension(reinterpret_cast<void (*)()>(HookCommits));
     sqlite3_vfs_register(&g_killVfs, 1);
+}
+
+// Adds up every sleep SQLite asks for: how long a busy store was waited for, whatever
+// the load of the machine.
+sqlite3_vfs g_countVfs;
+sqlite3_vfs* g_sleepVfs = nullptr;
+qint64 g_sleptUs = -1;
+
+int CountSleep(sqlite3_vfs*, int us) {
+    g_sleptUs += us;
+    return g_sleepVfs->xSleep(g_sleepVfs, us);
+}
+
+void CountSleeps() {
+    g_sleepVfs = sqlite3_vfs_find(nullptr);
+    g_countVfs = *g_sleepVfs;
+    g_countVfs.zName = "count-sleeps";
+    g_countVfs.xSleep = CountSleep;
+    g_sleptUs = 0;
+    sqlite3_vfs_register(&g_countVfs, 1);
 }
 
 // A tiny file system of its own for the store where mounting is allowed; else a limit on
@@ -231,8 +289,8 @@ void KillAtCommit(int n) {
 bool FillUpDisk(const QByteArray& dir) {
     if (unshare(CLONE_NEWNS) == 0 &&
         mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
-        mount("tmpfs", dir.constData(), "tmpfs", 0, "size=64k,mode=0700") == 0) {
-        Print("fulldisk", "a 64 KiB tmpfs");
+        mount("tmpfs", dir.constData(), "tmpfs", 0, "size=256k,mode=0700") == 0) {
+        Print("fulldisk", "a 256 KiB tmpfs");
         return true;
     }
     std::signal(SIGXFSZ, SIG_IGN);
@@ -268,6 +326,8 @@ int Main(int argc, char** argv) {
             }
         } else if (s.startsWith(u"killat="_qs)) {
             KillAtCommit(s.mid(7).toInt());
+        } else if (s == u"countsleep"_qs) {
+            CountSleeps();
         }
     }
 
@@ -303,6 +363,7 @@ int Main(int argc, char** argv) {
             Settle();
             PrintBoxes(arg, from);
             Print(arg + ".closed", Num(Application->Terminated()));
+            if (g_sleptUs >= 0) Print(arg + ".sleptms", Num(g_sleptUs / 1000));
             Print(arg + ".open", Num(Form1->isVisible()));
             Dump(arg);
         } else if (verb == u"blink"_qs) {
@@ -460,8 +521,20 @@ QList<QByteArray> RecordOf(const Output& out, const QByteArray& l) {
             i("memo")};
 }
 
-enum ListKind { ListFile, ListMissing, ListDirectory, ListUnreadable };
-enum StoreKind { NoStore, Stored, ReadOnlyFile, ReadOnlyDir, Damaged };
+enum ListKind { ListFile, ListMissing, ListDirectory, ListUnreadable, ListHugeLine };
+enum StoreKind {
+    NoStore,
+    Stored,
+    ReadOnlyFile,
+    ReadOnlyDir,
+    WalReadOnlyDir,
+    Damaged,
+    StoreSymlink,
+    StoreIsDirectory,
+    ForeignDatabase,
+    OtherLayout,
+    LooseModes
+};
 
 QString StoreDir(const QTemporaryDir& d) { return d.filePath(u"config/plaqo"_qs); }
 QString StoreFile(const QTemporaryDir& d) { return d.filePath(u"config/plaqo/registry.db"_qs); }
@@ -603,6 +676,9 @@ private slots:
     void saveThenRestore_data();
     void saveThenRestore();
     void busyStoreIsWaitedForThenWritten();
+    void writerNeverKeepsTheStartFromReading();
+    void readerWaitsForAStoreHeldLong();
+    void busySaveWaitsOnce();
     void killedMidSaveKeepsEarlierValues_data();
     void killedMidSaveKeepsEarlierValues();
 };
@@ -728,19 +804,37 @@ void TestStorage::startup_data() {
         Without(restored, "s.left") +
             Expect{{"s.asked.left", "-500"}, {"s.asked.width", "420"}, {"s.offleft", "1"}});
 
+    // The failure is reported before the plate shows; the stored settings are applied
+    // all the same, so the close writes them back unchanged.
     const Expect noList =
-        Layout("s") + Expect{{"s.boxes", "1"},         {"s.box1caption", Bytes("名乗板 Ver1.0"_sj)},
-                             {"s.box1plate", "0"},     {"s.visible", "1"},
-                             {"s.name", "Name"},       {"s.combotext", "Anyone"},
-                             {"s.items", "0"},         {"s.memovisible", "1"},
-                             {"c.closed", "1"},        {"c.db.Name", DStr("Name")},
-                             {"c.db.Width", DInt(365)}};
+        restored + Expect{{"s.boxes", "1"},          {"s.box1caption", Bytes("名乗板 Ver1.0"_sj)},
+                          {"s.box1plate", "0"},      {"s.visible", "1"},
+                          {"s.combotext", "Anyone"}, {"s.items", "0"},
+                          {"c.closed", "1"},         {"c.db.Name", DStr(Bytes("佐藤"_sj))},
+                          {"c.db.Width", DInt(420)}};
     row("list missing", ListMissing, {}, Stored, stored, showClose,
         noList + Expect{{"s.box1", Bytes("ﾌｧｲﾙが見つかりません."_sj)}});
     row("list is a directory", ListDirectory, {}, Stored, stored, showClose,
         noList + Expect{{"s.box1", Bytes("ﾌｧｲﾙへのｱｸｾｽが拒否されました."_sj)}});
     row("list unreadable", ListUnreadable, kList, Stored, stored, showClose,
         noList + Expect{{"s.box1", Bytes("ﾌｧｲﾙへのｱｸｾｽが拒否されました."_sj)}});
+    row("list missing, first run", ListMissing, {}, NoStore, {}, showClose,
+        Layout("s") + Expect{{"s.boxes", "1"},
+                             {"s.box1", Bytes("ﾌｧｲﾙが見つかりません."_sj)},
+                             {"s.name", "Name"},
+                             {"s.memovisible", "0"},
+                             {"c.closed", "1"},
+                             {"c.db.Name", DStr("Name")}});
+    // Each later failure is reported in its own box.
+    row("list missing, Height missing", ListMissing, {}, Stored, Without(stored, "Height"),
+        showClose,
+        Layout("s") + Expect{{"s.boxes", "2"},
+                             {"s.box1", Bytes("ﾌｧｲﾙが見つかりません."_sj)},
+                             {"s.box2", ReadFailure("Height")},
+                             {"s.box2plate", "0"},
+                             {"s.width", "420"},
+                             {"s.name", "Name"},
+                             {"s.memovisible", "1"}});
     row("list empty", ListFile, "", NoStore, {}, showClose,
         Expect{{"s.boxes", "0"},
                {"s.name", ""},
@@ -757,6 +851,14 @@ void TestStorage::startup_data() {
                {"s.item0", "AB"},
                {"s.item1", "EF"},
                {"c.db.Name", DStr("AB")}});
+    // Only what fits in the window is laid out; the name stays whole.
+    row("a name of 200 MiB", ListHugeLine, {}, NoStore, {}, {u"show:s"_qs, u"report:r"_qs},
+        Expect{{"s.boxes", "0"},
+               {"s.visible", "1"},
+               {"s.name", "<209715200 bytes>"},
+               {"s.combotext", "<209715200 bytes>"},
+               {"s.items", "2"},
+               {"r.visible", "1"}});
     row("list order with duplicates", ListFile, "B\r\nA\r\nB\r\n", NoStore, {}, showClose,
         Expect{{"s.name", "B"},
                {"s.items", "3"},
@@ -777,6 +879,51 @@ void TestStorage::startup_data() {
                                              {"c2.db.Left", DInt(90)}};
     row("store file read-only", ListFile, kList, ReadOnlyFile, stored, closeTwice, refused);
     row("store directory read-only", ListFile, kList, ReadOnlyDir, stored, closeTwice, refused);
+    row("store in the write-ahead log mode, directory read-only", ListFile, kList, WalReadOnlyDir,
+        stored, closeTwice, refused);
+    // Every value is written each time, changed or not.
+    const Expect refusedAtWidth =
+        restored + Expect{{"c1.box1", WriteFailure("Width")}, {"c1.closed", "0"}, {"c1.open", "1"}};
+    row("read-only directory, nothing changed", ListFile, kList, ReadOnlyDir, stored,
+        {u"show:s"_qs, u"close:c1"_qs}, refusedAtWidth);
+    row("read-only file, nothing changed", ListFile, kList, ReadOnlyFile, stored,
+        {u"show:s"_qs, u"close:c1"_qs}, refusedAtWidth);
+    row("read-only directory, only Tenmetu changed", ListFile, kList, ReadOnlyDir, stored,
+        {u"show:s"_qs, u"tenmetu=1"_qs, u"close:c1"_qs}, refusedAtWidth);
+
+    // Not the program's store: never read, never written into.
+    const Expect leftAlone = Layout("s") + Expect{{"s.boxes", "0"},
+                                                  {"s.name", kFirstName},
+                                                  {"s.memovisible", "0"},
+                                                  {"c1.box1", WriteFailure("Width")},
+                                                  {"c1.closed", "0"}};
+    const QStringList showCloseOnce{u"show:s"_qs, u"close:c1"_qs};
+    row("store a link to a store", ListFile, kList, StoreSymlink, stored, showCloseOnce, leftAlone);
+    row("store a directory", ListFile, kList, StoreIsDirectory, {}, showCloseOnce, leftAlone);
+    row("store another program's database", ListFile, kList, ForeignDatabase, {}, showCloseOnce,
+        leftAlone);
+    row("store with the tables of another layout", ListFile, kList, OtherLayout, {}, showCloseOnce,
+        leftAlone);
+    row("store open to others", ListFile, kList, LooseModes, stored, showClose,
+        restored + Expect{{"c.closed", "1"}});
+
+    // The extremes of every integer value: applied as far as the window system allows,
+    // and stored back as the window really is.
+    for (const qint32 extreme : {INT_MAX, INT_MIN}) {
+        Record r;
+        for (const char* v :
+             {"Width", "Height", "Top", "Left", "FColor", "FSize", "BColor", "Tenmetu", "Memo"})
+            r.append(Int(v, extreme));
+        r.append(Str("Name", Bytes("佐藤"_sj)));
+        row(extreme == INT_MAX ? "every integer INT_MAX" : "every integer INT_MIN", ListFile, kList,
+            Stored, r, showClose,
+            Expect{{"s.boxes", "0"},
+                   {"s.visible", "1"},
+                   {"s.name", Bytes("佐藤"_sj)},
+                   {"s.tenmetu", "1"},
+                   {"s.memo", "1"},
+                   {"c.closed", "1"}});
+    }
     row("store damaged", ListFile, kList, Damaged, {}, closeTwice,
         Layout("s") + Expect{{"s.boxes", "0"},
                              {"s.memovisible", "0"},
@@ -786,7 +933,7 @@ void TestStorage::startup_data() {
     // The first save runs out of space at the name; the next one, with a short name and
     // the plate moved, starts again from the width and completes.
     row("disk full", ListFile, kList, NoStore, {},
-        {u"fulldisk"_qs, u"show:s"_qs, u"bigname=200000"_qs, u"close:c1"_qs,
+        {u"fulldisk"_qs, u"show:s"_qs, u"bigname=1000000"_qs, u"close:c1"_qs,
          u"drag=40,50,400,140"_qs, u"name=Short"_qs, u"close:c2"_qs},
         Expect{{"c1.box1", WriteFailure("Name")},
                {"c1.closed", "0"},
@@ -809,6 +956,13 @@ void TestStorage::startup() {
     const QString listPath = dir.filePath(u"plaqo.lst"_qs);
     if (listKind == ListDirectory) {
         QVERIFY(QDir().mkdir(listPath));
+    } else if (listKind == ListHugeLine) {
+        // Made here, not in the table, so that the run holds it only while it is needed.
+        QFile f(listPath);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        const QByteArray block(1 << 20, 'N');
+        for (int i = 0; i < 200; ++i) f.write(block);
+        f.write("\r\nB\r\n");
     } else if (listKind != ListMissing) {
         QFile f(listPath);
         QVERIFY(f.open(QIODevice::WriteOnly));
@@ -816,27 +970,59 @@ void TestStorage::startup() {
         f.close();
         if (listKind == ListUnreadable) QVERIFY(chmod(listPath.toLocal8Bit().constData(), 0) == 0);
     }
+    const QByteArray storeFile = StoreFile(dir).toLocal8Bit();
+    const QByteArray storeDir = StoreDir(dir).toLocal8Bit();
     if (storeKind == Damaged) {
         QDir().mkpath(StoreDir(dir));
         QFile f(StoreFile(dir));
         QVERIFY(f.open(QIODevice::WriteOnly));
         for (int i = 0; i < 256; ++i) f.write("this is not an SQLite database\n");
+    } else if (storeKind == StoreSymlink) {
+        // A store of the program's own layout, but reached through a link.
+        const QString real = dir.filePath(u"elsewhere.db"_qs);
+        CreateStore(real, record);
+        if (QTest::currentTestFailed()) return;
+        QVERIFY(QDir().mkpath(StoreDir(dir)));
+        QVERIFY(QFile::link(real, StoreFile(dir)));
+    } else if (storeKind == StoreIsDirectory) {
+        QVERIFY(QDir().mkpath(StoreFile(dir)));
+    } else if (storeKind == ForeignDatabase || storeKind == OtherLayout) {
+        QDir().mkpath(StoreDir(dir));
+        sqlite3* db = nullptr;
+        QCOMPARE(sqlite3_open(storeFile.constData(), &db), SQLITE_OK);
+        const char* sql =
+            storeKind == ForeignDatabase
+                ? "CREATE TABLE notes (id INTEGER PRIMARY KEY, text TEXT);"
+                  "INSERT INTO notes (text) VALUES ('mine');"
+                : "CREATE TABLE keys (path TEXT PRIMARY KEY) WITHOUT ROWID;"
+                  "CREATE TABLE vals (key TEXT, name TEXT, value TEXT, PRIMARY KEY (key, name));";
+        QCOMPARE(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(db);
     } else if (storeKind != NoStore) {
         CreateStore(StoreFile(dir), record);
         if (QTest::currentTestFailed()) return;
     }
-    const QByteArray storeFile = StoreFile(dir).toLocal8Bit();
-    const QByteArray storeDir = StoreDir(dir).toLocal8Bit();
+    if (storeKind == WalReadOnlyDir) {
+        sqlite3* db = nullptr;
+        QCOMPARE(sqlite3_open(storeFile.constData(), &db), SQLITE_OK);
+        QCOMPARE(sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(db);
+        QVERIFY(!QFileInfo::exists(StoreFile(dir) + u"-shm"_qs));
+    }
     if (storeKind == ReadOnlyFile) chmod(storeFile.constData(), 0444);
-    if (storeKind == ReadOnlyDir) chmod(storeDir.constData(), 0500);
-    const bool asUser =
-        listKind == ListUnreadable || storeKind == ReadOnlyFile || storeKind == ReadOnlyDir;
+    if (storeKind == ReadOnlyDir || storeKind == WalReadOnlyDir) chmod(storeDir.constData(), 0500);
+    if (storeKind == LooseModes) {
+        chmod(storeDir.constData(), 0755);
+        chmod(storeFile.constData(), 0644);
+    }
+    const bool asUser = listKind == ListUnreadable || storeKind == ReadOnlyFile ||
+                        storeKind == ReadOnlyDir || storeKind == WalReadOnlyDir;
     if (asUser) {
         if (geteuid() == 0) QVERIFY(GiveToNobody(dir.path()));
         steps.prepend(u"nobody"_qs);
     }
-    const bool storeMustStay =
-        storeKind == ReadOnlyFile || storeKind == ReadOnlyDir || storeKind == Damaged;
+    const bool storeMustStay = storeKind != NoStore && storeKind != Stored &&
+                               storeKind != LooseModes && storeKind != StoreIsDirectory;
     const QByteArray before = FileBytes(StoreFile(dir));
 
     const Output out = RunChild(dir.path(), steps);
@@ -852,6 +1038,12 @@ void TestStorage::startup() {
     if (QTest::currentTestFailed()) return;
     CheckSaves(out);
     if (storeMustStay) QVERIFY(FileBytes(StoreFile(dir)) == before);
+    if (storeKind == StoreIsDirectory) QVERIFY(QFileInfo(StoreFile(dir)).isDir());
+    if (storeKind == LooseModes) {
+        // The settings are the user's alone.
+        QCOMPARE(QFileInfo(StoreDir(dir)).permissions() & 0x0077, QFile::Permissions());
+        QCOMPARE(QFileInfo(StoreFile(dir)).permissions() & 0x0077, QFile::Permissions());
+    }
 }
 
 void TestStorage::saveThenRestore_data() {
@@ -924,6 +1116,94 @@ void TestStorage::busyStoreIsWaitedForThenWritten() {
     CheckSaves(out);
 }
 
+void TestStorage::writerNeverKeepsTheStartFromReading() {
+    QTemporaryDir dir;
+    QFile list(dir.filePath(u"plaqo.lst"_qs));
+    QVERIFY(list.open(QIODevice::WriteOnly));
+    list.write(kList);
+    list.close();
+    // The store as the program itself leaves it.
+    const Output first =
+        RunChild(dir.path(), {u"show:a"_qs, u"drag=20,30,300,110"_qs, u"close:c"_qs});
+    QCOMPARE(first.value("c.closed"), QByteArray("1"));
+
+    // Another program in the middle of a long write transaction.
+    sqlite3* other = nullptr;
+    QCOMPARE(sqlite3_open(StoreFile(dir).toLocal8Bit().constData(), &other), SQLITE_OK);
+    QCOMPARE(sqlite3_exec(other,
+                          "BEGIN EXCLUSIVE; UPDATE vals SET data = x'01000000' "
+                          "WHERE name = 'Width'",
+                          nullptr, nullptr, nullptr),
+             SQLITE_OK);
+    const Output out = RunChild(dir.path(), {u"show:s"_qs});
+    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+
+    QCOMPARE(out.value("exit.code"), QByteArray("0"));
+    QCOMPARE(out.value("s.boxes"), QByteArray("0"));
+    for (const char* k : {"width", "height", "top", "left"})
+        QCOMPARE(QByteArray(k) + '=' + out.value(QByteArray("s.") + k),
+                 QByteArray(k) + '=' + first.value(QByteArray("c.") + k));
+}
+
+void TestStorage::readerWaitsForAStoreHeldLong() {
+    QTemporaryDir dir;
+    QFile list(dir.filePath(u"plaqo.lst"_qs));
+    QVERIFY(list.open(QIODevice::WriteOnly));
+    list.write(kList);
+    list.close();
+    // Kept in the rollback journal mode, as on a network file system: a writer that
+    // holds the store keeps readers out.
+    CreateStore(StoreFile(dir), StoredRecord());
+
+    sqlite3* other = nullptr;
+    QCOMPARE(sqlite3_open(StoreFile(dir).toLocal8Bit().constData(), &other), SQLITE_OK);
+    std::thread releaser;
+    bool held = false;
+    const Output out = RunChild(dir.path(), {u"report:r"_qs, u"wait"_qs, u"show:s"_qs}, [&] {
+        held = sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr) == SQLITE_OK;
+        // Held for longer than a save would wait for it.
+        releaser = std::thread([other] {
+            std::this_thread::sleep_for(std::chrono::seconds(3));
+            sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+        });
+    });
+    if (releaser.joinable()) releaser.join();
+    sqlite3_close(other);
+
+    QVERIFY(held);
+    QCOMPARE(out.value("exit.code"), QByteArray("0"));
+    QCOMPARE(out.value("s.boxes"), QByteArray("0"));
+    QCOMPARE(out.value("s.width"), QByteArray("420"));
+    QCOMPARE(out.value("s.name"), Bytes("佐藤"_sj));
+}
+
+void TestStorage::busySaveWaitsOnce() {
+    QTemporaryDir dir;
+    QFile list(dir.filePath(u"plaqo.lst"_qs));
+    QVERIFY(list.open(QIODevice::WriteOnly));
+    list.write(kList);
+    list.close();
+    CreateStore(StoreFile(dir), StoredRecord());
+
+    sqlite3* other = nullptr;
+    QCOMPARE(sqlite3_open(StoreFile(dir).toLocal8Bit().constData(), &other), SQLITE_OK);
+    bool held = false;
+    const Output out =
+        RunChild(dir.path(), {u"countsleep"_qs, u"show:s"_qs, u"wait"_qs, u"close:c1"_qs}, [&] {
+            held = sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr) == SQLITE_OK;
+        });
+    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+
+    QVERIFY(held);
+    QCOMPARE(out.value("c1.box1"), WriteFailure("Width"));
+    QCOMPARE(out.value("c1.closed"), QByteArray("0"));
+    // One wait of at most 2 s, however the store is busy, before the save fails.
+    const int slept = out.value("c1.sleptms").toInt();
+    QVERIFY2(slept > 0 && slept <= 2050, out.value("c1.sleptms").constData());
+}
+
 void TestStorage::killedMidSaveKeepsEarlierValues_data() {
     QTest::addColumn<int>("committed");
     QTest::newRow("inside Width") << 0;
@@ -940,14 +1220,19 @@ void TestStorage::killedMidSaveKeepsEarlierValues() {
     list.close();
     const Record old = StoredRecord();
     CreateStore(StoreFile(dir), old);
+    // In the mode every earlier save of the program has left it in.
+    sqlite3* walDb = nullptr;
+    QCOMPARE(sqlite3_open(StoreFile(dir).toLocal8Bit().constData(), &walDb), SQLITE_OK);
+    QCOMPARE(sqlite3_exec(walDb, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(walDb);
 
     const Output out =
         RunChild(dir.path(), QStringList{u"killat="_qs + QString::number(committed), u"show:s"_qs} +
                                  ChangeEverything() + QStringList{u"close:c"_qs});
     QCOMPARE(out.value("exit.status"), QByteArray("killed"));
     QVERIFY(!out.contains("c.closed"));
-    // Cut off in the middle of a commit: the journal that undoes it is left behind.
-    QVERIFY(QFileInfo::exists(StoreFile(dir) + u"-journal"_qs));
+    // Cut off in the middle of a commit: the log with its incomplete frames is left behind.
+    QVERIFY(QFileInfo::exists(StoreFile(dir) + u"-wal"_qs));
 
     const Output db = DumpStore(StoreFile(dir), true);
     QCOMPARE(db.value("integrity"), QByteArray("ok"));

@@ -1,0 +1,84 @@
+// Fuzzes the reading of the settings store: any bytes as registry.db, read as a start
+// reads it and then written as a save writes it. Whatever the file holds, nothing may
+// crash, and a value that was written reads back as written.
+
+#include "Exception.h"
+#include "TRegistry.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+#define REQUIRE(cond)                                                                              \
+    do {                                                                                           \
+        if (!(cond)) {                                                                             \
+            std::fprintf(stderr, "invariant broken: %s (line %d)\n", #cond, __LINE__);             \
+            std::abort();                                                                          \
+        }                                                                                          \
+    } while (0)
+
+const char* const kKey = "\\Software\\Quillmoor\\Plaqo";
+
+std::string g_file;
+
+void Setup() {
+    char dir[] = "/tmp/plaqo-fuzz-store-XXXXXX";
+    REQUIRE(mkdtemp(dir));
+    setenv("XDG_CONFIG_HOME", dir, 1);
+    std::string sub = std::string(dir) + "/plaqo";
+    REQUIRE(mkdir(sub.c_str(), 0700) == 0);
+    g_file = sub + "/registry.db";
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (g_file.empty()) Setup();
+    for (const char* extra : {"-wal", "-shm", "-journal"}) unlink((g_file + extra).c_str());
+    FILE* f = std::fopen(g_file.c_str(), "wb");
+    REQUIRE(f);
+    REQUIRE(std::fwrite(data, 1, size, f) == size);
+    std::fclose(f);
+
+    {
+        TRegistry reg;
+        if (reg.OpenKey(kKey, false)) {
+            for (const char* name : {"Width", "Height", "Top", "Left", "FColor", "FSize", "BColor",
+                                     "Tenmetu", "Memo"}) {
+                try {
+                    reg.ReadInteger(name);
+                } catch (const ERegistryException&) {
+                }
+            }
+            for (const char* name : {"Name", "Font"}) {
+                try {
+                    reg.ReadString(name);
+                } catch (const ERegistryException&) {
+                }
+            }
+        }
+    }
+    bool written = false;
+    {
+        TRegistry reg;
+        reg.OpenKey(kKey, true);
+        try {
+            reg.WriteInteger("Width", 365);
+            reg.WriteString("Name", "Name");
+            written = true;
+        } catch (const ERegistryException&) {
+        }
+    }
+    if (written) {
+        TRegistry reg;
+        REQUIRE(reg.OpenKey(kKey, false));
+        REQUIRE(reg.ReadInteger("Width") == 365);
+        REQUIRE(reg.ReadString("Name") == "Name");
+    }
+    return 0;
+}

@@ -2,19 +2,12 @@
 
 #include "Graphics.h"
 #include "TApplication.h"
+#include "WindowSystem.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWindow>
-
-namespace {
-
-// The frame of a sizeable window with a caption bar at 96 pixels per inch: the outer
-// sizes of the layouts include it.
-const QMargins kStandardFrame(4, 23, 4, 4);
-
-} // namespace
 
 TForm::TForm() : QWidget(nullptr) {
     setAttribute(Qt::WA_DeleteOnClose, false);
@@ -26,14 +19,7 @@ void TForm::SetCaption(const AnsiString& caption) {
     setWindowTitle(ToQString(caption_));
 }
 
-QMargins TForm::FrameMargins() const {
-    if (windowHandle() && isVisible()) {
-        QMargins m = windowHandle()->frameMargins();
-        if (!m.isNull() || QGuiApplication::platformName() != u"xcb"_qs) return m;
-    }
-    if (QGuiApplication::platformName() != u"xcb"_qs) return {};
-    return kStandardFrame;
-}
+QMargins TForm::FrameMargins() const { return WindowSystem::Current().Frame(this); }
 
 void TForm::ApplyBounds() {
     // The resize reports new bounds at once: take the target first.
@@ -144,8 +130,8 @@ bool TForm::QueryEnd() { return RunCloseQuery(); }
 void TForm::TrackBounds() {
     if (!isVisible() || isMinimized()) return;
     if (!frameKnown_ && windowState() == Qt::WindowNoState) {
+        if (!WindowSystem::Current().FrameReported(this)) return;
         const QMargins real = windowHandle() ? windowHandle()->frameMargins() : QMargins();
-        if (real.isNull() && QGuiApplication::platformName() == u"xcb"_qs) return;
         frameKnown_ = true;
         // Keep the outer size that was asked for, now that the real frame is known.
         QSize client(bounds_.width() - real.left() - real.right(),

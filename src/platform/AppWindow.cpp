@@ -1,6 +1,6 @@
 #include "AppWindow.h"
 
-#include "Graphics.h"
+#include "QtEdge.h"
 #include "TForm.h"
 #include "WindowSystem.h"
 

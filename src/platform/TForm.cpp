@@ -1,7 +1,6 @@
 #include "TForm.h"
 
-#include "Graphics.h"
-#include "TApplication.h"
+#include "QtEdge.h"
 #include "WindowSystem.h"
 
 #include <QCloseEvent>
@@ -116,9 +115,9 @@ void TForm::closeEvent(QCloseEvent* e) {
     // Refused first, so that a failing close query leaves the window as it is.
     e->ignore();
     if (!RunCloseQuery()) return;
-    if (Application && Application->MainForm() == this) {
+    if (endProgram_) {
         // The windows stay on the screen until the message loop has ended.
-        Application->PostQuitMessage();
+        endProgram_();
     } else {
         pendingState_ = WindowState();
         e->accept();
@@ -166,19 +165,36 @@ void TForm::changeEvent(QEvent* e) {
     if (e->type() == QEvent::WindowStateChange) TrackBounds();
 }
 
+void TForm::SetFont(const TFont& font) { setFont(ToQFont(font)); }
+
+void TForm::SetColor(TColor color) {
+    if (color == clBtnFace) {
+        setBackgroundRole(QPalette::Button);
+        return;
+    }
+    QPalette p = palette();
+    p.setColor(QPalette::Window, ToQColor(color));
+    setPalette(p);
+    setBackgroundRole(QPalette::Window);
+}
+
+void TForm::ScaleBy(int m, int d) {
+    for (QObject* o : children())
+        if (auto* control = dynamic_cast<TControl*>(o)) control->ChangeScale(m, d);
+}
+
 void TForm::AlignControls(QWidget* container, QRect area) {
     QWidget* client = nullptr;
     for (QObject* o : container->children()) {
         auto* w = qobject_cast<QWidget*>(o);
-        if (!w || w->isWindow()) continue;
-        const QVariant align = w->property("plaqoAlign");
-        if (!align.isValid()) continue;
-        if (align.toInt() == alBottom) {
+        auto* control = dynamic_cast<TControl*>(o);
+        if (!w || !control || w->isWindow()) continue;
+        if (control->Align() == alBottom) {
             if (w->isHidden()) continue;
             const int h = w->height();
             w->setGeometry(area.left(), area.bottom() + 1 - h, area.width(), h);
             area.setBottom(area.bottom() - h);
-        } else if (align.toInt() == alClient) {
+        } else if (control->Align() == alClient) {
             client = w;
         }
     }

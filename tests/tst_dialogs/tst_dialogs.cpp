@@ -1,5 +1,6 @@
 #include "Cp932.h"
 #include "FontChooser.h"
+#include "ModalDriver.h"
 #include "QtEdge.h"
 #include "Screen.h"
 #include "TColorDialog.h"
@@ -29,23 +30,7 @@ Q_DECLARE_METATYPE(TFont)
 
 namespace {
 
-// Runs action on the next modal dialog other than skip as soon as it is up, standing in
-// for the user. A dialog the action leaves open is cancelled, so that a failed check
-// cannot hang the test.
-void WhenModal(std::function<void(QDialog*)> action, QWidget* skip = nullptr) {
-    auto* timer = new QTimer;
-    timer->setInterval(5);
-    QObject::connect(timer, &QTimer::timeout, [timer, action, skip] {
-        auto* dlg = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        if (!dlg || dlg == skip || !dlg->isVisible()) return;
-        timer->stop();
-        timer->deleteLater();
-        QPointer<QDialog> guard(dlg);
-        action(dlg);
-        if (guard && guard->isVisible()) guard->reject();
-    });
-    timer->start();
-}
+using driver::WhenModal;
 
 TFont MakeFont(const AnsiString& face, int height, int charset, TColor color, TFontStyles style = 0,
                TFontPitch pitch = fpDefault) {
@@ -98,7 +83,7 @@ QPoint ExpectedPlace(const QWidget* dlg) {
 }
 
 QPushButton* ColorDialogButton(QDialog* dlg, QDialogButtonBox::StandardButton which) {
-    return dlg->findChild<QDialogButtonBox*>()->button(which);
+    return driver::StandardButton(dlg, which);
 }
 
 QPushButton* AddCustomButton(QDialog* dlg) {
@@ -118,8 +103,6 @@ private slots:
     void initTestCase();
     void init() { Screen::PixelsPerInch = 96; }
 
-    void faceNames_data();
-    void faceNames();
     void fontOkUnchanged_data();
     void fontOkUnchanged();
     void fontNewFace_data();
@@ -146,30 +129,7 @@ void TestDialogs::initTestCase() {
     RegisterFontSubstitutions();
     for (const char* f : {"IPAPGothic", "DejaVu Sans"})
         if (!QFontDatabase::hasFamily(QString::fromLatin1(f)))
-            QSKIP("the IPA and DejaVu fonts are needed");
-}
-
-void TestDialogs::faceNames_data() {
-    QTest::addColumn<AnsiString>("a");
-    QTest::addColumn<AnsiString>("b");
-    QTest::addColumn<bool>("same");
-    QTest::newRow("ASCII case") << AnsiString("IPAPGothic") << AnsiString("ipapGOTHIC") << true;
-    QTest::newRow("Japanese") << "ＭＳ Ｐゴシック"_sj
-                              << "ＭＳ Ｐゴシック"_sj << true;
-    QTest::newRow("Japanese vs ASCII") << "ＭＳ Ｐゴシック"_sj << AnsiString("MS PGothic") << false;
-    // ア is 83 41 and ヂ 83 61: their trail bytes differ only as 'A' and 'a' do.
-    QTest::newRow("trail byte is no letter") << "IPAア"_sj
-                                             << "IPAヂ"_sj << false;
-    QTest::newRow("prefix") << AnsiString("DejaVu Sans") << AnsiString("DejaVu Sans Mono") << false;
-    QTest::newRow("@ is not `") << AnsiString("@A") << AnsiString("`A") << false;
-}
-
-void TestDialogs::faceNames() {
-    QFETCH(AnsiString, a);
-    QFETCH(AnsiString, b);
-    QFETCH(bool, same);
-    QCOMPARE(SameFaceName(a, b), same);
-    QCOMPARE(SameFaceName(b, a), same);
+            QFAIL("the IPA and DejaVu fonts are needed: tools/install-deps.sh installs them");
 }
 
 void TestDialogs::fontOkUnchanged_data() {

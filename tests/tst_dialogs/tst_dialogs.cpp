@@ -1,4 +1,5 @@
 #include "Cp932.h"
+#include "FontCatalogue.h"
 #include "FontChooser.h"
 #include "ModalDriver.h"
 #include "QtEdge.h"
@@ -103,6 +104,8 @@ private slots:
     void initTestCase();
     void init() { Screen::PixelsPerInch = 96; }
 
+    void catalogue_data();
+    void catalogue();
     void fontOkUnchanged_data();
     void fontOkUnchanged();
     void fontNewFace_data();
@@ -130,6 +133,40 @@ void TestDialogs::initTestCase() {
     for (const char* f : {"IPAPGothic", "DejaVu Sans"})
         if (!QFontDatabase::hasFamily(QString::fromLatin1(f)))
             QFAIL("the IPA and DejaVu fonts are needed: tools/install-deps.sh installs them");
+}
+
+void TestDialogs::catalogue_data() {
+    QTest::addColumn<AnsiString>("given");
+    QTest::addColumn<QString>("face");
+    QTest::addColumn<QList<int>>("covers");
+    QTest::newRow("Japanese face") << AnsiString("IPAPGothic") << u"IPAPGothic"_qs
+                                   << QList<int>{SHIFTJIS_CHARSET, ANSI_CHARSET};
+    QTest::newRow("Latin face") << AnsiString("DejaVu Sans") << u"DejaVu Sans"_qs
+                                << QList<int>{ANSI_CHARSET, 204, 161};
+    // Known here only through a substitution: offered all the same, under its own bytes.
+    QTest::newRow("substituted face")
+        << "ＭＳ Ｐゴシック"_sj << u"ＭＳ Ｐゴシック"_qs << QList<int>{SHIFTJIS_CHARSET};
+}
+
+void TestDialogs::catalogue() {
+    QFETCH(AnsiString, given);
+    QFETCH(QString, face);
+    QFETCH(QList<int>, covers);
+    const std::vector<fontcatalogue::Face> faces = fontcatalogue::Faces(given);
+    int found = 0;
+    for (std::size_t i = 0; i < faces.size(); ++i) {
+        QVERIFY2(!faces[i].bytes.empty() && faces[i].bytes.size() <= TFont::kMaxFaceBytes,
+                 qPrintable(faces[i].name));
+        QVERIFY(!faces[i].name.endsWith(u']'));
+        if (i > 0) QVERIFY(faces[i - 1].name.compare(faces[i].name, Qt::CaseInsensitive) < 0);
+        if (faces[i].name == face) {
+            ++found;
+            QCOMPARE(faces[i].bytes, given);
+        }
+    }
+    QCOMPARE(found, 1);
+    const QList<int> sets = fontcatalogue::CharsetsOf(face);
+    for (int cs : covers) QVERIFY2(sets.contains(cs), qPrintable(QString::number(cs)));
 }
 
 void TestDialogs::fontOkUnchanged_data() {

@@ -121,9 +121,8 @@ void Settle() {
 
 // Answers every box as the user would, noting what it said and whether the plate was
 // already on the screen.
-void WatchBoxes() {
-    // For the rest of the child process.
-    new driver::BoxWatch([](QMessageBox* box) {
+driver::BoxWatch WatchBoxes() {
+    return driver::BoxWatch([](QMessageBox* box) {
         g_boxes.push_back({fixture::BoxText(box), fixture::BoxCaption(box), Form1->isVisible()});
     });
 }
@@ -268,7 +267,7 @@ int Main(int argc, char** argv) {
 
     int qargc = 1;
     TApplication app(qargc, argv);
-    WatchBoxes();
+    const driver::BoxWatch boxes = WatchBoxes();
     fixture::CreateForms();
     NoteAskedBounds();
 

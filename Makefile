@@ -3,7 +3,7 @@ BUILD ?= build
 ASAN_BUILD ?= build-asan
 CMAKE_FLAGS ?= -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: all deps build run test test-asan test-windows fuzz bench package format clean
+.PHONY: all deps build run test test-asan windows test-windows fuzz bench package package-windows format clean
 
 all: build
 
@@ -34,7 +34,13 @@ fuzz: deps
 	bash tools/install-deps.sh --extra
 	bash tools/fuzz.sh
 
-# The Qt-free core cross-built with MinGW-w64, its tests run under Wine.
+# The whole program cross-built for Windows against Qt for MinGW-w64: build-windows/plaqo.exe
+# with everything it needs to run beside it.
+windows: deps
+	bash tools/install-deps.sh --extra
+	bash tools/build-windows.sh
+
+# The Qt-free core, the Qt tests and the real program under Wine.
 test-windows: deps
 	bash tools/install-deps.sh --extra
 	bash tools/wine-tests.sh

@@ -13,10 +13,10 @@ pkgs=(
 )
 case "${1:-}" in
 --extra)
-    # Sanitizer runtime, fuzzing, packaging checks and the cross build for Windows;
-    # the bare Xft window and the paint watcher of the benchmarks.
+    # Sanitizer runtime, fuzzing, packaging checks, the cross build for Windows with its zip
+    # and installer; the bare Xft window and the paint watcher of the benchmarks.
     pkgs+=(clang libclang-rt-14-dev appstream desktop-file-utils dpkg-dev groff-base
-           g++-mingw-w64-x86-64 wine64 valgrind libxft-dev libxdamage-dev libxtst-dev)
+           g++-mingw-w64-x86-64 wine64 nsis zip valgrind libxft-dev libxdamage-dev libxtst-dev)
     ;;
 esac
 

@@ -56,7 +56,7 @@ bool AppWindow::eventFilter(QObject* watched, QEvent* event) {
     switch (event->type()) {
     case QEvent::WinIdChange:
     case QEvent::Show:
-        if (event->type() == QEvent::Show) SkipTaskbar(form);
+        if (event->type() == QEvent::Show) SkipTaskbar(form, this);
         QTimer::singleShot(0, this, [this] { Sync(); });
         break;
     case QEvent::Hide:

@@ -44,7 +44,8 @@ private:
     bool minimized_ = false;
 };
 
-// Window-system specifics: no taskbar entry of a program window's own; the application
+// Window-system specifics: no taskbar entry of a program window's own (where the window
+// system knows owned windows, the application window becomes its owner); the application
 // window drawn as nothing.
-void SkipTaskbar(QWidget* window);
+void SkipTaskbar(QWidget* window, QWidget* appWindow);
 void MakeInvisible(QWidget* window);

@@ -1,6 +1,63 @@
 #include "AppWindow.h"
 
-// On Windows a window owned by another top-level window has no taskbar button of its own;
-// the application window is shown without size there.
-void SkipTaskbar(QWidget*) {}
-void MakeInvisible(QWidget* window) { window->resize(0, 0); }
+#include <QAbstractNativeEventFilter>
+#include <QCoreApplication>
+#include <QWindow>
+#include <windows.h>
+
+namespace {
+
+// Qt gives a window at least the size of its frame around a client area of one pixel;
+// the application window keeps no size and stays at the centre of the screen, whoever
+// moves or sizes it.
+class ZeroSize : public QAbstractNativeEventFilter {
+public:
+    HWND window = nullptr;
+
+    bool nativeEventFilter(const QByteArray&, void* message, qintptr*) override {
+        const MSG* m = static_cast<const MSG*>(message);
+        if (m->hwnd != window || m->message != WM_WINDOWPOSCHANGING) return false;
+        auto* pos = reinterpret_cast<WINDOWPOS*>(m->lParam);
+        pos->cx = 0;
+        pos->cy = 0;
+        pos->x = GetSystemMetrics(SM_CXSCREEN) / 2;
+        pos->y = GetSystemMetrics(SM_CYSCREEN) / 2;
+        return false;
+    }
+};
+
+} // namespace
+
+// A program window owned by the application window has no taskbar button of its own, and
+// disappears with it when the application is minimised. Qt makes the transient parent the
+// owner of the native window when it shows it.
+void SkipTaskbar(QWidget* window, QWidget* appWindow) {
+    QWindow* w = window->windowHandle();
+    QWindow* owner = appWindow->windowHandle();
+    if (w && owner && w->transientParent() != owner) w->setTransientParent(owner);
+}
+
+// The application window: a caption bar with system menu and minimise box, zero size, at
+// the centre of the screen; its system menu offers no Maximise, Size or Move. A popup with
+// a caption keeps its zero size, where an overlapped window would be given the least size
+// a user could drag it to.
+void MakeInvisible(QWidget* window) {
+    static ZeroSize* filter = nullptr;
+    const HWND h = reinterpret_cast<HWND>(window->winId());
+    if (!filter) {
+        filter = new ZeroSize;
+        QCoreApplication::instance()->installNativeEventFilter(filter);
+    }
+    if (filter->window == h) return;
+    filter->window = h;
+    SetWindowLongPtrA(h, GWL_STYLE,
+                      WS_POPUP | WS_CAPTION | WS_CLIPSIBLINGS | WS_SYSMENU | WS_MINIMIZEBOX |
+                          (GetWindowLongPtrA(h, GWL_STYLE) & (WS_VISIBLE | WS_MINIMIZE)));
+    SetWindowLongPtrA(h, GWL_EXSTYLE, 0);
+    if (HMENU menu = GetSystemMenu(h, FALSE)) {
+        DeleteMenu(menu, SC_MAXIMIZE, MF_BYCOMMAND);
+        DeleteMenu(menu, SC_SIZE, MF_BYCOMMAND);
+        DeleteMenu(menu, SC_MOVE, MF_BYCOMMAND);
+    }
+    SetWindowPos(h, nullptr, 0, 0, 0, 0, SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+}

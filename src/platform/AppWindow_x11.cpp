@@ -24,7 +24,7 @@ xcb_atom_t Atom(xcb_connection_t* c, const char* name) {
 
 } // namespace
 
-void SkipTaskbar(QWidget* window) {
+void SkipTaskbar(QWidget* window, QWidget*) {
     xcb_connection_t* c = Connection();
     if (!c || !window->windowHandle()) return;
     const xcb_window_t w = static_cast<xcb_window_t>(window->winId());

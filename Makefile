@@ -45,6 +45,12 @@ test-windows: deps
 	bash tools/install-deps.sh --extra
 	bash tools/wine-tests.sh
 
+# build-windows/plaqo-1.1.0.1-win64.zip and the per-user installer plaqo-1.1.0.1-setup.exe,
+# installed and uninstalled under Wine.
+package-windows: deps
+	bash tools/install-deps.sh --extra
+	bash tools/package-windows.sh
+
 package: build
 	bash tools/install-deps.sh --extra
 	cmake --build $(BUILD) --target package

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Cross-builds the whole program for 64-bit Windows against Qt for MinGW-w64 and lays out
 # build-windows/ as a folder that runs as it is (under Wine, or copied to Windows):
-# plaqo.exe, plaqo-editor.exe, the Qt and MinGW run-time DLLs, the windows platform and
-# style plugins, Qt's Japanese translation and a qt.conf that points Qt at them.
+# plaqo.exe, the Qt and MinGW run-time DLLs, the windows platform and style plugins, Qt's
+# Japanese translation and a qt.conf that points Qt at them. (plaqo-editor stands in for
+# Notepad elsewhere; Windows has Notepad, so it is not part of the folder.)
 #
 # Qt comes from, in this order: PLAQO_QT_MINGW (an unpacked Qt), build-windows/qt6-mingw
 # (unpacked before), the archive qt6.4.2-mingw-w64-posix.tar.xz in a shared/qt6-mingw
@@ -73,11 +74,11 @@ fi
 if [ "${1:-}" = "--tests" ]; then
     cmake --build "$cmake_dir"
 else
-    cmake --build "$cmake_dir" --target plaqo plaqo-editor
+    cmake --build "$cmake_dir" --target plaqo
 fi
 
 # The runnable folder.
-install -m 644 "$cmake_dir/src/plaqo.exe" "$cmake_dir/src/plaqo-editor.exe" "$out/"
+install -m 644 "$cmake_dir/src/plaqo.exe" "$out/"
 for dll in Qt6Core Qt6Gui Qt6Widgets; do install -m 644 "$qt/bin/$dll.dll" "$out/"; done
 mkdir -p "$out/platforms" "$out/styles" "$out/translations"
 install -m 644 "$qt/plugins/platforms/qwindows.dll" "$out/platforms/"

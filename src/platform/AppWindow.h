@@ -32,6 +32,7 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void changeEvent(QEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
 
 private:
     void Minimize();
@@ -49,3 +50,7 @@ private:
 // window drawn as nothing.
 void SkipTaskbar(QWidget* window, QWidget* appWindow);
 void MakeInvisible(QWidget* window);
+// The frame that a top-level window's outer bounds add to its client area, as the window
+// system counts it: on Windows the whole window rectangle, side and bottom borders
+// included, which Qt leaves out of its frame geometry. Null while nothing frames it.
+QMargins OuterFrame(const QWidget* window);

@@ -7,15 +7,18 @@
 
 namespace {
 
-// Qt gives a window at least the size of its frame around a client area of one pixel;
-// the application window keeps no size and stays at the centre of the screen, whoever
-// moves or sizes it.
-class ZeroSize : public QAbstractNativeEventFilter {
+class AppWindowMessages : public QAbstractNativeEventFilter {
 public:
     HWND window = nullptr;
 
     bool nativeEventFilter(const QByteArray&, void* message, qintptr*) override {
         const MSG* m = static_cast<const MSG*>(message);
+        // The session ends: the close query has answered the question before it and saved,
+        // so the program stops at once, with nothing more saved.
+        if (m->message == WM_ENDSESSION && m->wParam) ExitProcess(0);
+        // Qt gives a window at least the size of its frame around a client area of one
+        // pixel; the application window keeps no size and stays at the centre of the
+        // screen, whoever moves or sizes it.
         if (m->hwnd != window || m->message != WM_WINDOWPOSCHANGING) return false;
         auto* pos = reinterpret_cast<WINDOWPOS*>(m->lParam);
         pos->cx = 0;
@@ -42,10 +45,10 @@ void SkipTaskbar(QWidget* window, QWidget* appWindow) {
 // a caption keeps its zero size, where an overlapped window would be given the least size
 // a user could drag it to.
 void MakeInvisible(QWidget* window) {
-    static ZeroSize* filter = nullptr;
+    static AppWindowMessages* filter = nullptr;
     const HWND h = reinterpret_cast<HWND>(window->winId());
     if (!filter) {
-        filter = new ZeroSize;
+        filter = new AppWindowMessages;
         QCoreApplication::instance()->installNativeEventFilter(filter);
     }
     if (filter->window == h) return;
@@ -60,4 +63,16 @@ void MakeInvisible(QWidget* window) {
         DeleteMenu(menu, SC_MOVE, MF_BYCOMMAND);
     }
     SetWindowPos(h, nullptr, 0, 0, 0, 0, SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+}
+
+QMargins OuterFrame(const QWidget* window) {
+    if (!window->windowHandle() || !window->windowHandle()->handle()) return {};
+    const HWND h = reinterpret_cast<HWND>(window->windowHandle()->winId());
+    RECT outer, client;
+    if (!GetWindowRect(h, &outer) || !GetClientRect(h, &client)) return {};
+    POINT origin{0, 0};
+    ClientToScreen(h, &origin);
+    return QMargins(origin.x - outer.left, origin.y - outer.top,
+                    outer.right - (origin.x + client.right),
+                    outer.bottom - (origin.y + client.bottom));
 }

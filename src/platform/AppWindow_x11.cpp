@@ -68,3 +68,7 @@ void MakeInvisible(QWidget* window) {
                          0, 0, nullptr);
     xcb_flush(c);
 }
+
+QMargins OuterFrame(const QWidget* window) {
+    return window->windowHandle() ? window->windowHandle()->frameMargins() : QMargins();
+}

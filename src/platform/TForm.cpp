@@ -1,5 +1,6 @@
 #include "TForm.h"
 
+#include "AppWindow.h"
 #include "Graphics.h"
 #include "TApplication.h"
 
@@ -27,8 +28,8 @@ void TForm::SetCaption(const AnsiString& caption) {
 }
 
 QMargins TForm::FrameMargins() const {
-    if (windowHandle() && isVisible()) {
-        QMargins m = windowHandle()->frameMargins();
+    if (windowHandle() && (isVisible() || windowHandle()->handle())) {
+        QMargins m = OuterFrame(this);
         if (!m.isNull() || QGuiApplication::platformName() != u"xcb"_qs) return m;
     }
     if (QGuiApplication::platformName() != u"xcb"_qs) return {};
@@ -41,7 +42,7 @@ void TForm::ApplyBounds() {
     const QMargins m = FrameMargins();
     QSize client(target.width() - m.left() - m.right(), target.height() - m.top() - m.bottom());
     resize(client.expandedTo(QSize(0, 0)));
-    if (positionSet_) move(target.topLeft());
+    if (positionSet_) MoveOuter(target.topLeft());
     bounds_.moveTopLeft(positionSet_ ? target.topLeft() : bounds_.topLeft());
 }
 
@@ -54,13 +55,13 @@ void TForm::SetBounds(int left, int top, int width, int height) {
 void TForm::SetLeft(int v) {
     bounds_.moveLeft(v);
     positionSet_ = true;
-    move(bounds_.topLeft());
+    MoveOuter(bounds_.topLeft());
 }
 
 void TForm::SetTop(int v) {
     bounds_.moveTop(v);
     positionSet_ = true;
-    move(bounds_.topLeft());
+    MoveOuter(bounds_.topLeft());
 }
 
 void TForm::SetWidth(int v) {
@@ -107,6 +108,12 @@ void TForm::Show() {
             }
             Position = poDesigned;
         }
+        if (!frameKnown_ && QGuiApplication::platformName() != u"xcb"_qs) {
+            // Where the window draws its own frame, the frame is known as soon as the native
+            // window exists: the client is sized for the outer bounds before it is shown.
+            winId();
+            ApplyBounds();
+        }
         ShowInState(pendingState_);
         // A window without a position of its own is placed while it is shown, and Qt
         // reports that place without a move event.
@@ -144,7 +151,7 @@ bool TForm::QueryEnd() { return RunCloseQuery(); }
 void TForm::TrackBounds() {
     if (!isVisible() || isMinimized()) return;
     if (!frameKnown_ && windowState() == Qt::WindowNoState) {
-        const QMargins real = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+        const QMargins real = OuterFrame(this);
         if (real.isNull() && QGuiApplication::platformName() == u"xcb"_qs) return;
         frameKnown_ = true;
         // Keep the outer size that was asked for, now that the real frame is known.
@@ -156,7 +163,15 @@ void TForm::TrackBounds() {
             return;
         }
     }
-    bounds_ = frameGeometry();
+    bounds_ = geometry().marginsAdded(OuterFrame(this));
+}
+
+void TForm::MoveOuter(QPoint topLeft) {
+    // Qt places its own frame geometry; where the window system's outer frame is wider
+    // (Windows), the difference shifts the window.
+    const QMargins qt = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+    const QMargins outer = OuterFrame(this);
+    move(topLeft + QPoint(outer.left() - qt.left(), outer.top() - qt.top()));
 }
 
 void TForm::moveEvent(QMoveEvent* e) {

@@ -4,6 +4,10 @@
 //   winprobe menu HWND       the commands of a window's system menu
 //   winprobe endsession      asks every top-level window of plaqo.exe whether the session
 //                            may end, then tells them it ends, as the system does at log-off
+//   winprobe run SHOW EXE    starts EXE in the current directory with the show request SHOW
+//                            in its start-up information, as a shortcut set to run
+//                            minimised (7) or maximised (3) does, and returns its exit
+//                            status once it ends. (Wine's start /min passes 2, not 7.)
 // HWND is printed and taken in hexadecimal. Output goes to standard output in UTF-8.
 #include <windows.h>
 
@@ -93,17 +97,38 @@ int EndSession() {
     return 0;
 }
 
+int Run(int show, const char* exe) {
+    STARTUPINFOA si{};
+    si.cb = sizeof si;
+    si.dwFlags = STARTF_USESHOWWINDOW;
+    si.wShowWindow = static_cast<WORD>(show);
+    PROCESS_INFORMATION pi{};
+    std::string commandLine = std::string("\"") + exe + "\"";
+    if (!CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                        &si, &pi))
+        return 127;
+    WaitForSingleObject(pi.hProcess, INFINITE);
+    DWORD status = 1;
+    GetExitCodeProcess(pi.hProcess, &status);
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+    return static_cast<int>(status);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     const std::string cmd = argc > 1 ? argv[1] : "";
-    if (cmd == "list") List();
+    if (cmd == "list")
+        List();
     else if (cmd == "menu" && argc > 2)
         Menu(reinterpret_cast<HWND>(std::strtoull(argv[2], nullptr, 16)));
     else if (cmd == "endsession")
         return EndSession();
+    else if (cmd == "run" && argc > 3)
+        return Run(std::atoi(argv[2]), argv[3]);
     else {
-        std::fprintf(stderr, "usage: winprobe list | menu HWND | endsession\n");
+        std::fprintf(stderr, "usage: winprobe list | menu HWND | endsession | run SHOW EXE\n");
         return 2;
     }
     std::fflush(stdout);

@@ -10,7 +10,7 @@
 # folder beside the checkout (or PLAQO_QT_ARCHIVE), and last tools/build-qt-mingw.sh,
 # which builds the same Qt from Debian's source package (about an hour).
 #
-# Usage: build-windows.sh [--tests]   (--tests also builds the Qt test programs)
+# Usage: build-windows.sh [TARGET...]   (further CMake targets to build beside plaqo)
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -71,11 +71,7 @@ if [ ! -f "$cmake_dir/build.ninja" ]; then
         -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
         "${launcher[@]}"
 fi
-if [ "${1:-}" = "--tests" ]; then
-    cmake --build "$cmake_dir"
-else
-    cmake --build "$cmake_dir" --target plaqo
-fi
+cmake --build "$cmake_dir" --target plaqo "$@"
 
 # The runnable folder.
 install -m 644 "$cmake_dir/src/plaqo.exe" "$out/"

@@ -82,6 +82,9 @@ install -m 644 "$qt/plugins/styles/qwindowsvistastyle.dll" "$out/styles/"
 gcc_dir=$(dirname "$(x86_64-w64-mingw32-g++-posix -print-libgcc-file-name)")
 install -m 644 "$gcc_dir/libstdc++-6.dll" "$gcc_dir/libgcc_s_seh-1.dll" \
     /usr/x86_64-w64-mingw32/lib/libwinpthread-1.dll "$out/"
+# Debian ships the MinGW run time with its symbols: a user needs none of them.
+x86_64-w64-mingw32-strip --strip-unneeded "$out/libstdc++-6.dll" "$out/libgcc_s_seh-1.dll" \
+    "$out/libwinpthread-1.dll"
 qm=/usr/share/qt6/translations/qtbase_ja.qm
 if [ -f "$qm" ]; then
     install -m 644 "$qm" "$out/translations/"

@@ -79,6 +79,7 @@ export DISPLAY=:$(head -n 1 "$display_file")
 rm -f "$display_file"
 
 failed=()
+skipped=()
 for t in "${tests[@]}"; do
     name=$(basename "$t" .exe)
     echo "=== $name (Wine)"
@@ -95,7 +96,12 @@ for t in "${tests[@]}"; do
     else
         (cd "$(dirname "$t")" && timeout 300 "$wine" "$t") | tr -d '\r' || status=$?
     fi
-    if ((status != 0)); then failed+=("$name"); fi
+    # 77: every case that ran passed, but some could not run here.
+    if ((status == 77)); then
+        skipped+=("$name")
+    elif ((status != 0)); then
+        failed+=("$name")
+    fi
 done
 "$wineserver" -k 2>/dev/null || true
 "$wineserver" -w 2>/dev/null || true
@@ -117,5 +123,6 @@ for s in "${scenarios[@]}"; do
 done
 
 total=$((${#tests[@]} + ${#scenarios[@]}))
-echo "=== $total runs under Wine, ${#failed[@]} failed${failed:+: ${failed[*]}}"
+echo "=== $total runs under Wine, ${#failed[@]} failed${failed:+: ${failed[*]}}," \
+    "${#skipped[@]} with skipped cases${skipped:+: ${skipped[*]}}"
 ((${#failed[@]} == 0))

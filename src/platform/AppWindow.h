@@ -13,7 +13,8 @@ class TForm;
 // is the program's one taskbar entry; the program's windows have none of their own.
 // It is on the screen, without size, while any program window is visible. Minimising the
 // plate minimises the application: every program window disappears and only the entry
-// stays; restoring the entry brings back the windows that were visible.
+// stays; restoring the entry brings back the windows that were visible. Where the window
+// system has no such stand-in, it stays hidden and each window keeps an entry of its own.
 class AppWindow : public QWidget {
     Q_OBJECT
 public:
@@ -44,13 +45,3 @@ private:
     QPointer<TForm> showOnRestore_;
     bool minimized_ = false;
 };
-
-// Window-system specifics: no taskbar entry of a program window's own (where the window
-// system knows owned windows, the application window becomes its owner); the application
-// window drawn as nothing.
-void SkipTaskbar(QWidget* window, QWidget* appWindow);
-void MakeInvisible(QWidget* window);
-// The frame that a top-level window's outer bounds add to its client area, as the window
-// system counts it: on Windows the whole window rectangle, side and bottom borders
-// included, which Qt leaves out of its frame geometry. Null while nothing frames it.
-QMargins OuterFrame(const QWidget* window);

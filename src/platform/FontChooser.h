@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AnsiString.h"
+#include "FaceName.h"
 #include "TColor.h"
 #include "TFont.h"
 
@@ -8,14 +9,12 @@
 
 class QCheckBox;
 class QComboBox;
+class QGridLayout;
+class QLayout;
 class QLineEdit;
 class QListWidget;
 class QListWidgetItem;
 class FontSample;
-
-// Face names compare as the system compares them: byte for byte in code page 932, ASCII
-// letters without regard to case, the trail byte of a double-byte character exactly.
-bool SameFaceName(const AnsiString& a, const AnsiString& b);
 
 // What the user settled on when the chooser was confirmed.
 struct FontChoice {
@@ -41,10 +40,20 @@ public:
 
     void accept() override;
 
-protected:
-    void showEvent(QShowEvent* event) override;
-
 private:
+    void createColumn(QGridLayout* grid, int column, const QString& caption, QLineEdit* edit,
+                      QListWidget* list, QWidget* buddy, int width);
+    void createFaceColumn(QGridLayout* grid, int column);
+    void createStyleColumn(QGridLayout* grid, int column);
+    void createSizeColumn(QGridLayout* grid, int column);
+    QLayout* createButtons();
+    QWidget* createEffects();
+    QLayout* createSampleAndScripts();
+    void connectControls();
+
+    void FillStyles();
+    void FillSizes();
+    void FillColors();
     void FillFaces();
     void FillScripts();
     void FaceRowChanged();

@@ -1,21 +1,12 @@
 #include "TForm.h"
 
-#include "AppWindow.h"
-#include "Graphics.h"
-#include "TApplication.h"
+#include "QtEdge.h"
+#include "WindowSystem.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWindow>
-
-namespace {
-
-// The frame of a sizeable window with a caption bar at 96 pixels per inch: the outer
-// sizes of the layouts include it.
-const QMargins kStandardFrame(4, 23, 4, 4);
-
-} // namespace
 
 TForm::TForm() : QWidget(nullptr) {
     setAttribute(Qt::WA_DeleteOnClose, false);
@@ -27,14 +18,7 @@ void TForm::SetCaption(const AnsiString& caption) {
     setWindowTitle(ToQString(caption_));
 }
 
-QMargins TForm::FrameMargins() const {
-    if (windowHandle() && (isVisible() || windowHandle()->handle())) {
-        QMargins m = OuterFrame(this);
-        if (!m.isNull() || QGuiApplication::platformName() != u"xcb"_qs) return m;
-    }
-    if (QGuiApplication::platformName() != u"xcb"_qs) return {};
-    return kStandardFrame;
-}
+QMargins TForm::FrameMargins() const { return WindowSystem::Current().Frame(this); }
 
 void TForm::ApplyBounds() {
     // The resize reports new bounds at once: take the target first.
@@ -108,7 +92,7 @@ void TForm::Show() {
             }
             Position = poDesigned;
         }
-        if (!frameKnown_ && QGuiApplication::platformName() != u"xcb"_qs) {
+        if (!frameKnown_ && WindowSystem::Current().FrameKnownBeforeShowing()) {
             // Where the window draws its own frame, the frame is known as soon as the native
             // window exists: the client is sized for the outer bounds before it is shown.
             winId();
@@ -137,9 +121,9 @@ void TForm::closeEvent(QCloseEvent* e) {
     // Refused first, so that a failing close query leaves the window as it is.
     e->ignore();
     if (!RunCloseQuery()) return;
-    if (Application && Application->MainForm() == this) {
+    if (endProgram_) {
         // The windows stay on the screen until the message loop has ended.
-        Application->PostQuitMessage();
+        endProgram_();
     } else {
         pendingState_ = WindowState();
         e->accept();
@@ -151,8 +135,8 @@ bool TForm::QueryEnd() { return RunCloseQuery(); }
 void TForm::TrackBounds() {
     if (!isVisible() || isMinimized()) return;
     if (!frameKnown_ && windowState() == Qt::WindowNoState) {
-        const QMargins real = OuterFrame(this);
-        if (real.isNull() && QGuiApplication::platformName() == u"xcb"_qs) return;
+        if (!WindowSystem::Current().FrameReported(this)) return;
+        const QMargins real = FrameMargins();
         frameKnown_ = true;
         // Keep the outer size that was asked for, now that the real frame is known.
         QSize client(bounds_.width() - real.left() - real.right(),
@@ -163,16 +147,10 @@ void TForm::TrackBounds() {
             return;
         }
     }
-    bounds_ = geometry().marginsAdded(OuterFrame(this));
+    bounds_ = WindowSystem::Current().OuterBounds(this);
 }
 
-void TForm::MoveOuter(QPoint topLeft) {
-    // Qt places its own frame geometry; where the window system's outer frame is wider
-    // (Windows), the difference shifts the window.
-    const QMargins qt = windowHandle() ? windowHandle()->frameMargins() : QMargins();
-    const QMargins outer = OuterFrame(this);
-    move(topLeft + QPoint(outer.left() - qt.left(), outer.top() - qt.top()));
-}
+void TForm::MoveOuter(QPoint topLeft) { WindowSystem::Current().MoveOuter(this, topLeft); }
 
 void TForm::moveEvent(QMoveEvent* e) {
     QWidget::moveEvent(e);
@@ -195,19 +173,36 @@ void TForm::changeEvent(QEvent* e) {
     if (e->type() == QEvent::WindowStateChange) TrackBounds();
 }
 
+void TForm::SetFont(const TFont& font) { setFont(ToQFont(font)); }
+
+void TForm::SetColor(TColor color) {
+    if (color == clBtnFace) {
+        setBackgroundRole(QPalette::Button);
+        return;
+    }
+    QPalette p = palette();
+    p.setColor(QPalette::Window, ToQColor(color));
+    setPalette(p);
+    setBackgroundRole(QPalette::Window);
+}
+
+void TForm::ScaleBy(int m, int d) {
+    for (QObject* o : children())
+        if (auto* control = dynamic_cast<TControl*>(o)) control->ChangeScale(m, d);
+}
+
 void TForm::AlignControls(QWidget* container, QRect area) {
     QWidget* client = nullptr;
     for (QObject* o : container->children()) {
         auto* w = qobject_cast<QWidget*>(o);
-        if (!w || w->isWindow()) continue;
-        const QVariant align = w->property("plaqoAlign");
-        if (!align.isValid()) continue;
-        if (align.toInt() == alBottom) {
+        auto* control = dynamic_cast<TControl*>(o);
+        if (!w || !control || w->isWindow()) continue;
+        if (control->Align() == alBottom) {
             if (w->isHidden()) continue;
             const int h = w->height();
             w->setGeometry(area.left(), area.bottom() + 1 - h, area.width(), h);
             area.setBottom(area.bottom() - h);
-        } else if (align.toInt() == alClient) {
+        } else if (control->Align() == alClient) {
             client = w;
         }
     }

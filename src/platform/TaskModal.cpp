@@ -1,14 +1,11 @@
 #include "TaskModal.h"
 
-#include "TApplication.h"
-
 #include <QApplication>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QScreen>
 
 TaskModalScope::TaskModalScope() : active_(QApplication::activeWindow()) {
-    // A box or dialog runs a loop of its own: a quit request taken inside it waits for it.
-    if (Application) Application->EnterNestedLoop();
     for (QWidget* w : QApplication::topLevelWidgets()) {
         if (w->isWindow() && w->isVisible() && w->isEnabled() && w->windowType() != Qt::ToolTip &&
             w->windowType() != Qt::Popup) {
@@ -30,7 +27,26 @@ TaskModalScope::~TaskModalScope() {
         active_->raise();
         active_->activateWindow();
     }
-    if (Application) Application->LeaveNestedLoop();
+}
+
+namespace {
+
+class PlaceOnShow : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show && !event->spontaneous())
+            PlaceStandardDialog(*static_cast<QWidget*>(watched));
+        return false;
+    }
+};
+
+} // namespace
+
+void PlaceStandardDialogOnShow(QWidget& dialog) {
+    dialog.installEventFilter(new PlaceOnShow(&dialog));
 }
 
 void PlaceStandardDialog(QWidget& dialog) {

@@ -122,15 +122,10 @@ void Settle() {
 // Answers every box as the user would, noting what it said and whether the plate was
 // already on the screen.
 void WatchBoxes() {
-    auto* timer = new QTimer(qApp);
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, [] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box || !box->isVisible()) return;
+    // For the rest of the child process.
+    new driver::BoxWatch([](QMessageBox* box) {
         g_boxes.push_back({fixture::BoxText(box), fixture::BoxCaption(box), Form1->isVisible()});
-        box->done(QMessageBox::Ok);
     });
-    timer->start();
 }
 
 // The bounds the show handler asked for, before the window system placed the window.

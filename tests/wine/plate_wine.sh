@@ -116,17 +116,19 @@ wait_app() {
     [ -n "$app_x" ] || fail "the application window has no X window"
 }
 
-# check_app: zero size at the centre of the 1024x768 screen, a caption with system menu
-# and minimise box but no maximise box and no sizing frame.
-check_app() {
+# app_window_right: zero size at the centre of the 1024x768 screen, visible, a caption with
+# system menu and minimise box but no maximise box and no sizing frame.
+app_window_right() {
     local style
+    find_app || return 1
     style=$((0x$(field style "$app_line")))
-    [ "$(field rect "$app_line")" = "512,384,0x0" ] ||
-        fail "the application window is not of zero size at the centre: $app_line"
-    ((style & 0x00C00000)) && ((style & 0x00080000)) && ((style & 0x00020000)) ||
-        fail "the application window lacks caption, system menu or minimise box: $app_line"
-    ((!(style & 0x00010000) && !(style & 0x00040000))) ||
-        fail "the application window can be maximised or sized: $app_line"
+    [ "$(field rect "$app_line") $(field visible "$app_line")" = "512,384,0x0 1" ] &&
+        ((style & 0x00C00000)) && ((style & 0x00080000)) && ((style & 0x00020000)) &&
+        ((!(style & 0x00010000) && !(style & 0x00040000)))
+}
+
+check_app() {
+    until_ok 10 app_window_right || fail "the application window is not as it should be: $app_line"
 }
 
 # owned_by_app TITLE: the program window is owned by the application window.

@@ -1,14 +1,14 @@
 // Looks at the program's windows from inside Wine, where the X side cannot tell: which
-// window owns which, their styles, sizes, show states and system menus.
+// window owns which, their styles, sizes and show states. (System menus are not readable
+// from another process under Wine.)
 //   winprobe list            one line per top-level window of plaqo.exe
-//   winprobe menu HWND       the commands of a window's system menu
 //   winprobe endsession      asks every top-level window of plaqo.exe whether the session
 //                            may end, then tells them it ends, as the system does at log-off
 //   winprobe run SHOW EXE    starts EXE in the current directory with the show request SHOW
 //                            in its start-up information, as a shortcut set to run
 //                            minimised (7) or maximised (3) does, and returns its exit
 //                            status once it ends. (Wine's start /min passes 2, not 7.)
-// HWND is printed and taken in hexadecimal. Output goes to standard output in UTF-8.
+// Window handles are printed in hexadecimal. Output goes to standard output in UTF-8.
 #include <windows.h>
 
 #include <cstdio>
@@ -71,15 +71,6 @@ void List() {
     }
 }
 
-void Menu(HWND h) {
-    HMENU m = GetSystemMenu(h, FALSE);
-    const int n = m ? GetMenuItemCount(m) : 0;
-    for (int i = 0; i < n; ++i) {
-        const UINT id = GetMenuItemID(m, i);
-        if (id != 0 && id != UINT(-1)) std::printf("%04x\n", id);
-    }
-}
-
 int EndSession() {
     int refused = 0;
     const std::vector<HWND> windows = PlaqoWindows();
@@ -121,14 +112,12 @@ int main(int argc, char** argv) {
     const std::string cmd = argc > 1 ? argv[1] : "";
     if (cmd == "list")
         List();
-    else if (cmd == "menu" && argc > 2)
-        Menu(reinterpret_cast<HWND>(std::strtoull(argv[2], nullptr, 16)));
     else if (cmd == "endsession")
         return EndSession();
     else if (cmd == "run" && argc > 3)
         return Run(std::atoi(argv[2]), argv[3]);
     else {
-        std::fprintf(stderr, "usage: winprobe list | menu HWND | endsession | run SHOW EXE\n");
+        std::fprintf(stderr, "usage: winprobe list | endsession | run SHOW EXE\n");
         return 2;
     }
     std::fflush(stdout);

@@ -33,7 +33,7 @@ if [ -z "$(apt-cache showsrc qt6-base 2>/dev/null)" ]; then
         $SUDO tee /etc/apt/sources.list.d/debian-src.sources >/dev/null
     $SUDO apt-get update -qq
 fi
-[ -f qt6-base_6.4.2+dfsg.orig.tar.xz ] || apt-get source --download-only qt6-base=6.4.2+dfsg-10
+[ -f qt6-base_6.4.2+dfsg.orig.tar.xz ] || apt-get source --download-only qt6-base
 [ -d qtbase-everywhere-src-6.4.2 ] || tar -xJf qt6-base_6.4.2+dfsg.orig.tar.xz
 src=$work/qtbase-everywhere-src-6.4.2
 

@@ -3,7 +3,7 @@ BUILD ?= build
 ASAN_BUILD ?= build-asan
 CMAKE_FLAGS ?= -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: all deps build run test test-asan test-windows fuzz bench package check-package format clean
+.PHONY: all deps build run test test-asan windows test-windows fuzz bench package package-windows check-package format clean
 
 all: build
 
@@ -34,10 +34,22 @@ fuzz: deps
 	bash tools/install-deps.sh --sanitize
 	bash tools/fuzz.sh
 
-# The Qt-free core cross-built with MinGW-w64, its tests run under Wine.
+# The whole program cross-built for Windows against Qt for MinGW-w64: build-windows/plaqo.exe
+# with everything it needs to run beside it.
+windows: deps
+	bash tools/install-deps.sh --windows
+	bash tools/build-windows.sh
+
+# The Qt-free core, the Qt tests and the real program under Wine.
 test-windows: deps
 	bash tools/install-deps.sh --windows
 	bash tools/wine-tests.sh
+
+# build-windows/plaqo-1.1.0.1-win64.zip and the per-user installer plaqo-1.1.0.1-setup.exe,
+# installed and uninstalled under Wine.
+package-windows: deps
+	bash tools/install-deps.sh --windows
+	bash tools/package-windows.sh
 
 package: build
 	bash tools/install-deps.sh --package

@@ -19,10 +19,10 @@ pkgs=(
     libxcb1-dev libxcb-shape0-dev
     libsqlite3-dev sqlite3
     fonts-ipafont-gothic fonts-dejavu-core fontconfig locales
-    xvfb xauth x11-utils xdotool openbox imagemagick
+    xvfb xauth x11-utils xdotool wmctrl openbox imagemagick
 )
 sanitize_pkgs=(clang libclang-rt-14-dev)
-windows_pkgs=(g++-mingw-w64-x86-64 wine64)
+windows_pkgs=(g++-mingw-w64-x86-64 wine64 nsis zip)
 package_pkgs=(dpkg-dev lintian appstream desktop-file-utils groff-base)
 bench_pkgs=(valgrind libxft-dev libxdamage-dev libxtst-dev)
 

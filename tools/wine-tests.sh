@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
-# Cross-builds the Qt-free core and its tests for Windows with MinGW-w64 and runs every
-# test program under Wine, in a fresh prefix and a Japanese locale (so that the A
-# functions of the registry and the codec work in code page 932). Fails if any fails.
+# Cross-builds the whole program for Windows (tools/build-windows.sh) with the test programs
+# that run under Wine, and runs them in a fresh prefix and a Japanese locale (code page 932
+# for the A functions): the core's tests (codec, owner list on CreateFileA, messages, the
+# store on the real registry), then the end-to-end scenarios of plaqo.exe on private Xvfb
+# servers with openbox (tests/wine/plate_wine.sh).
+# Every run is bounded in time. Fails if any fails.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
-build=${BUILD_MINGW:-$root/build-mingw}
+out=${BUILD_WINDOWS:-$root/build-windows}
 
 find_tool() {
     for c in "$@"; do
@@ -22,18 +25,20 @@ wineserver=$(find_tool wineserver /usr/lib/wine/wineserver64 /usr/lib/wine/wines
     echo "wineserver is missing: bash tools/install-deps.sh --windows" >&2
     exit 1
 }
-command -v x86_64-w64-mingw32-g++ >/dev/null || {
-    echo "MinGW-w64 is missing: bash tools/install-deps.sh --windows" >&2
-    exit 1
-}
+export WINE=$wine WINESERVER=$wineserver
 
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-    -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" -DPLAQO_CORE_ONLY=ON
-cmake --build "$build"
+# The Qt widget tests are written against the offscreen platform, which Qt for Windows
+# lacks, and do not finish under Wine yet; what they check of the real program on
+# Windows, the end-to-end scenarios check. The editor is not shipped for Windows, and the
+# edit wait and store failure tests are POSIX programs.
+wine_tests=(tst_codec tst_fonts tst_messages tst_ownerlist tst_registry)
+bash "$root/tools/build-windows.sh" winprobe "${wine_tests[@]}"
 
 prefix=$(mktemp -d "${TMPDIR:-/tmp}/plaqo-wine.XXXXXX")
+xvfb_pid=""
 cleanup() {
     WINEPREFIX=$prefix "$wineserver" -k 2>/dev/null || true
+    [ -z "$xvfb_pid" ] || kill "$xvfb_pid" 2>/dev/null || true
     rm -rf "$prefix"
 }
 trap cleanup EXIT
@@ -43,19 +48,54 @@ export LANG=ja_JP.UTF-8 LC_ALL=ja_JP.UTF-8
 "$wine" wineboot --init >/dev/null 2>&1 || true
 "$wineserver" -w
 
-mapfile -t tests < <(find "$build/tests" -name 'tst_*.exe' -type f | sort)
-if ((${#tests[@]} == 0)); then
-    echo "no test programs were built" >&2
+# The test programs find the Qt and run-time DLLs through Wine's PATH (Qt's test library
+# is not part of the runnable folder), and Qt's plugins and translations through a qt.conf
+# beside each of them.
+qt_dir=$(sed -n 's|^Qt6_DIR:PATH=\(.*\)/lib/cmake/Qt6$|\1|p' "$out/cmake/CMakeCache.txt")
+winpath() {
+    "$wine" winepath -w "$1" 2>/dev/null | tr -d '\r'
+}
+winout=$(winpath "$out")
+export WINEPATH="$winout;$(winpath "$qt_dir/bin")"
+tests=()
+for t in "${wine_tests[@]}"; do tests+=("$out/cmake/tests/$t/$t.exe"); done
+for d in $(printf '%s\n' "${tests[@]}" | xargs -n1 dirname | sort -u); do
+    printf '[Paths]\nPrefix = %s\nPlugins = .\nTranslations = translations\n' \
+        "${winout//\\//}" >"$d/qt.conf"
+done
+export QT_QPA_PLATFORM=windows
+
+# One X server for the test programs; Qt for Windows has no offscreen platform.
+display_file=$(mktemp)
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$display_file" \
+    >/dev/null 2>&1 &
+xvfb_pid=$!
+for _ in $(seq 100); do [ -s "$display_file" ] && break; sleep 0.1; done
+[ -s "$display_file" ] || {
+    echo "Xvfb gave no display" >&2
     exit 1
-fi
+}
+export DISPLAY=:$(head -n 1 "$display_file")
+rm -f "$display_file"
 
 failed=()
 skipped=()
 for t in "${tests[@]}"; do
     name=$(basename "$t" .exe)
     echo "=== $name (Wine)"
+    log=$(dirname "$t")/$name-wine.txt
+    rm -f "$log"
     status=0
-    (cd "$(dirname "$t")" && timeout 600 "$wine" "$t") | tr -d '\r' || status=$?
+    # Qt tests write their log to a file, named in full since the tests change directory:
+    # their standard output does not reach a pipe under Wine. The core's own tests print to
+    # standard output.
+    if grep -qa "Qt6Test.dll" "$t"; then
+        (cd "$(dirname "$t")" && timeout 300 "$wine" "$t" -o "$(winpath "$log"),txt" \
+            >/dev/null 2>&1) || status=$?
+        [ ! -f "$log" ] || tr -d '\r' <"$log" | grep -Eav '^(PASS|QDEBUG|QINFO) ' || true
+    else
+        (cd "$(dirname "$t")" && timeout 300 "$wine" "$t") | tr -d '\r' || status=$?
+    fi
     # 77: every case that ran passed, but some could not run here.
     if ((status == 77)); then
         skipped+=("$name")
@@ -63,8 +103,26 @@ for t in "${tests[@]}"; do
         failed+=("$name")
     fi
 done
-"$wineserver" -w
+"$wineserver" -k 2>/dev/null || true
+"$wineserver" -w 2>/dev/null || true
+kill "$xvfb_pid" 2>/dev/null || true
+wait "$xvfb_pid" 2>/dev/null || true
+xvfb_pid=""
 
-echo "=== ${#tests[@]} test programs under Wine, ${#failed[@]} failed${failed:+: ${failed[*]}}," \
+# The real program, one scenario after the other: each has its own X server and ends
+# every Wine process of the prefix.
+export WINPROBE=$out/cmake/tests/wine/winprobe.exe
+scenarios=(start missing_list edit minimise maximise endsession)
+for s in "${scenarios[@]}"; do
+    echo "=== plaqo.exe $s (Wine)"
+    if ! timeout 240 bash "$root/tests/wine/plate_wine.sh" "$out" "$s"; then
+        failed+=("plaqo.exe-$s")
+    fi
+    "$wineserver" -k 2>/dev/null || true
+    "$wineserver" -w 2>/dev/null || true
+done
+
+total=$((${#tests[@]} + ${#scenarios[@]}))
+echo "=== $total runs under Wine, ${#failed[@]} failed${failed:+: ${failed[*]}}," \
     "${#skipped[@]} with skipped cases${skipped:+: ${skipped[*]}}"
 ((${#failed[@]} == 0))

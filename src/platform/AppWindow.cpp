@@ -5,10 +5,12 @@
 #include "WindowSystem.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTimer>
+#include <QWindow>
 #include <QWindowStateChangeEvent>
 
 QIcon AppWindow::ProgramIcon() {
@@ -46,7 +48,12 @@ void AppWindow::StartMinimized(TForm* mainForm) {
     showOnRestore_ = mainForm;
     minimized_ = true;
     WindowSystem::Current().MakeInvisible(this);
+    // Qt for Windows shows a window that is shown without activation in normal state
+    // (the flag is copied onto the native window when it is made); shown minimised, it is
+    // not activated anyway.
+    if (QWindow* w = windowHandle()) w->setProperty("_q_showWithoutActivating", false);
     showMinimized();
+    if (QWindow* w = windowHandle()) w->setProperty("_q_showWithoutActivating", true);
 }
 
 void AppWindow::ShowEntry() {
@@ -96,6 +103,12 @@ void AppWindow::changeEvent(QEvent* e) {
         Minimize();
     else if (!isMinimized() && minimized_)
         Restore();
+}
+
+void AppWindow::closeEvent(QCloseEvent* e) {
+    // Close on the taskbar entry closes the main window, whose close query decides.
+    e->ignore();
+    if (!forms_.isEmpty() && forms_.first()) forms_.first()->close();
 }
 
 void AppWindow::Minimize() {

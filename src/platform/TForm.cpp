@@ -49,7 +49,7 @@ void TForm::ApplyBounds() {
     const QMargins m = FrameMargins();
     QSize client(target.width() - m.left() - m.right(), target.height() - m.top() - m.bottom());
     resize(client.expandedTo(QSize(0, 0)));
-    if (positionSet_) move(target.topLeft());
+    if (positionSet_) MoveOuter(target.topLeft());
     bounds_.moveTopLeft(positionSet_ ? target.topLeft() : bounds_.topLeft());
 }
 
@@ -64,13 +64,13 @@ void TForm::SetBounds(int left, int top, int width, int height) {
 void TForm::SetLeft(int v) {
     bounds_.moveLeft(ClampPosition(v));
     positionSet_ = true;
-    move(bounds_.topLeft());
+    MoveOuter(bounds_.topLeft());
 }
 
 void TForm::SetTop(int v) {
     bounds_.moveTop(ClampPosition(v));
     positionSet_ = true;
-    move(bounds_.topLeft());
+    MoveOuter(bounds_.topLeft());
 }
 
 void TForm::SetWidth(int v) {
@@ -117,6 +117,12 @@ void TForm::Show() {
             }
             Position = poDesigned;
         }
+        if (!frameKnown_ && WindowSystem::Current().FrameKnownBeforeShowing()) {
+            // Where the window draws its own frame, the frame is known as soon as the native
+            // window exists: the client is sized for the outer bounds before it is shown.
+            winId();
+            ApplyBounds();
+        }
         ShowInState(pendingState_);
         // A window without a position of its own is placed while it is shown, and Qt
         // reports that place without a move event.
@@ -155,7 +161,7 @@ void TForm::TrackBounds() {
     if (!isVisible() || isMinimized()) return;
     if (!frameKnown_ && windowState() == Qt::WindowNoState) {
         if (!WindowSystem::Current().FrameReported(this)) return;
-        const QMargins real = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+        const QMargins real = FrameMargins();
         frameKnown_ = true;
         // Keep the outer size that was asked for, now that the real frame is known.
         QSize client(bounds_.width() - real.left() - real.right(),
@@ -166,8 +172,10 @@ void TForm::TrackBounds() {
             return;
         }
     }
-    bounds_ = frameGeometry();
+    bounds_ = WindowSystem::Current().OuterBounds(this);
 }
+
+void TForm::MoveOuter(QPoint topLeft) { WindowSystem::Current().MoveOuter(this, topLeft); }
 
 void TForm::moveEvent(QMoveEvent* e) {
     QWidget::moveEvent(e);

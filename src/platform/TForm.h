@@ -62,6 +62,8 @@ public:
     // The frame that the window system puts around the client area: the standard frame
     // until the window manager has reported its own.
     QMargins FrameMargins() const;
+    // Moves the window so that its outer top-left corner lies at topLeft.
+    void MoveOuter(QPoint topLeft);
 
     // The session manager asks before a log-out: the close query's answer.
     bool QueryEnd();

@@ -29,6 +29,10 @@ QMargins WindowSystem::Frame(const QWidget* window) const {
 
 bool WindowSystem::FrameReported(const QWidget*) const { return true; }
 
+QRect WindowSystem::OuterBounds(const QWidget* window) const { return window->frameGeometry(); }
+
+void WindowSystem::MoveOuter(QWidget* window, QPoint topLeft) { window->move(topLeft); }
+
 void WindowSystem::KeepPosition(QWidget*) {}
 
 void WindowSystem::PassActivation(QWidget* window) { window->activateWindow(); }

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QMargins>
+#include <QPoint>
+#include <QRect>
 #include <QString>
 #include <memory>
 
@@ -31,6 +33,13 @@ public:
     virtual QMargins Frame(const QWidget* window) const;
     // Whether the frame has been reported, so that the outer bounds can be trusted.
     virtual bool FrameReported(const QWidget* window) const;
+    // Whether the frame is known once the native window exists, before it is first shown
+    // (where the window draws its own frame), so that it is sized for its outer bounds then.
+    virtual bool FrameKnownBeforeShowing() const { return false; }
+    // The window's outer rectangle as the window system counts it, and placing it by that
+    // rectangle's top-left corner: Qt's frame geometry and move() by default.
+    virtual QRect OuterBounds(const QWidget* window) const;
+    virtual void MoveOuter(QWidget* window, QPoint topLeft);
 
     // Called before a window hidden by minimising is shown again, so that it comes back
     // where it was.

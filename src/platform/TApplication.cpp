@@ -1,6 +1,7 @@
 #include "TApplication.h"
 
 #include "AppWindow.h"
+#include "EndSignals.h"
 #include "Exception.h"
 #include "Graphics.h"
 #include "Messages.h"
@@ -8,6 +9,7 @@
 #include "TFont.h"
 #include "TForm.h"
 #include "TaskModal.h"
+#include "WindowSystem.h"
 
 #include <QDir>
 #include <QEvent>
@@ -18,6 +20,8 @@
 #include <QSessionManager>
 #include <QTranslator>
 #include <QWindow>
+#include <cstdlib>
+#include <unistd.h>
 
 TApplication* Application = nullptr;
 
@@ -27,6 +31,45 @@ namespace {
 const QEvent::Type kQuitRequest = static_cast<QEvent::Type>(QEvent::User + 1);
 // Asks the main loop to end once no nested loop is left.
 const QEvent::Type kQuitCheck = static_cast<QEvent::Type>(QEvent::User + 2);
+
+// Qt's messages while it opens the display: held back, and dropped with the rest of its
+// report when no platform can be opened, which Qt would otherwise end with an abort.
+struct HeldMessage {
+    QtMsgType type;
+    QByteArray category;
+    QString text;
+};
+QList<HeldMessage>* heldMessages = nullptr;
+QtMessageHandler qtMessageHandler = nullptr;
+
+void HoldMessage(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+    if (type == QtFatalMsg) {
+        ReportNoDisplay();
+        _exit(1);
+    }
+    heldMessages->append({type, QByteArray(context.category), text});
+}
+
+// The program takes no command-line arguments, so Qt is given none of them either: its
+// own options (-reverse, -platform, -qwindowtitle, ...) would change the windows.
+int& QtArguments(int argc) {
+    static int programNameOnly = 1;
+    if (argc < 1) programNameOnly = 0;
+    if (!ChooseWindowSystem()) std::exit(1);
+    heldMessages = new QList<HeldMessage>;
+    qtMessageHandler = qInstallMessageHandler(HoldMessage);
+    return programNameOnly;
+}
+
+void ReleaseMessages() {
+    qInstallMessageHandler(qtMessageHandler);
+    for (const HeldMessage& m : *heldMessages) {
+        const QMessageLogContext context(nullptr, 0, nullptr, m.category.constData());
+        qt_message_output(m.type, context, m.text);
+    }
+    delete heldMessages;
+    heldMessages = nullptr;
+}
 
 } // namespace
 
@@ -38,7 +81,8 @@ void CallHandler(const std::function<void()>& handler) {
     }
 }
 
-TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
+TApplication::TApplication(int& argc, char** argv) : QApplication(QtArguments(argc), argv) {
+    ReleaseMessages();
     Application = this;
     setQuitOnLastWindowClosed(false);
     setDesktopFileName(u"io.github.quillmoor.plaqo"_qs);
@@ -58,6 +102,10 @@ TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
     connect(this, &QGuiApplication::commitDataRequest, this, [this](QSessionManager& manager) {
         if (mainForm_ && !mainForm_->QueryEnd()) manager.cancel();
     });
+
+    // Without a session manager the end of a session comes as a signal: the same question,
+    // and nobody left to answer a box.
+    WatchEndSignals(this, [this] { EndSession(); });
 
     appWindow_ = new AppWindow();
     // Until the program sets one, the title is the program file's name.
@@ -117,6 +165,13 @@ void TApplication::PostQuitMessage() { postEvent(this, new QEvent(kQuitRequest))
 void TApplication::TakeQuitRequest() {
     terminated_ = true;
     if (nesting_ == 0) exit(0);
+}
+
+void TApplication::EndSession() {
+    if (mainForm_) mainForm_->QueryEnd(false);
+    // Ends every loop at once, nested ones included; nothing waits for them any more.
+    terminated_ = true;
+    exit(0);
 }
 
 void TApplication::LeaveNestedLoop() {

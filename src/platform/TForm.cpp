@@ -116,13 +116,21 @@ void TForm::Show() {
     activateWindow();
 }
 
-bool TForm::RunCloseQuery() {
+bool TForm::RunCloseQuery(bool reportFailure) {
     bool canClose = true;
     bool failed = true;
-    CallHandler([&] {
+    auto query = [&] {
         if (OnCloseQuery) OnCloseQuery(this, canClose);
         failed = false;
-    });
+    };
+    if (reportFailure) {
+        CallHandler(query);
+    } else {
+        try {
+            query();
+        } catch (const std::exception&) {
+        }
+    }
     return !failed && canClose;
 }
 
@@ -139,7 +147,7 @@ void TForm::closeEvent(QCloseEvent* e) {
     }
 }
 
-bool TForm::QueryEnd() { return RunCloseQuery(); }
+bool TForm::QueryEnd(bool reportFailure) { return RunCloseQuery(reportFailure); }
 
 void TForm::TrackBounds() {
     if (!isVisible() || isMinimized()) return;

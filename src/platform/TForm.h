@@ -51,8 +51,9 @@ public:
     // until the window manager has reported its own.
     QMargins FrameMargins() const;
 
-    // The session manager asks before a log-out: the close query's answer.
-    bool QueryEnd();
+    // The session manager asks before a log-out: the close query's answer. A failure is
+    // reported only where someone can still answer the box.
+    bool QueryEnd(bool reportFailure = true);
 
 protected:
     void closeEvent(QCloseEvent* e) override;
@@ -72,7 +73,7 @@ private:
     void ApplyBounds();
     void ShowInState(TWindowState s);
     void TrackBounds();
-    bool RunCloseQuery();
+    bool RunCloseQuery(bool reportFailure = true);
 
     AnsiString caption_;
     QRect bounds_;

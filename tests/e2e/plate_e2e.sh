@@ -4,7 +4,8 @@
 #
 #   plate_e2e.sh PLAQO SCENARIO
 #
-# Scenarios: start, about, close_saves, missing_list, store_unwritable, minimise.
+# Scenarios: start, about, close_saves, missing_list, store_unwritable, minimise, signals,
+# no_display, qt_options.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=x11.sh
@@ -329,9 +330,112 @@ scenario_minimise() {
     until_ok 10 frame_is "$about" "$a" || fail "About came back at $(frame "$about"), not $a"
 }
 
+# A shut-down, a service manager, a closed terminal or Ctrl+C: the settings are saved as
+# at a close, and the program ends with status 0, also when the save fails.
+scenario_signals() {
+    local sig f
+    for sig in TERM HUP INT; do
+        rm -rf "$work/config"
+        prepare
+        start_plaqo "$work/run" "$work/config"
+        wait_plate
+        read -r -a f <<<"$(frame "$plate")"
+        xdotool windowmove "$plate" 40 50
+        until_ok 10 frame_is_not "$plate" "${f[*]}" || fail "the plate was not moved"
+        read -r -a f <<<"$(frame "$plate")"
+        kill -s "$sig" "$plaqo_pid"
+        wait_exit
+        [ "$status" -eq 0 ] || fail "exit status $status after SIG$sig"
+        check_record "${f[@]}" "${NAMES[0]}"
+    done
+
+    # A save that fails shows no box: nobody is left to answer it.
+    mv "$work/config" "$work/saved"
+    : >"$work/config"
+    start_plaqo "$work/run" "$work/config"
+    wait_plate
+    kill -s TERM "$plaqo_pid"
+    wait_exit
+    [ "$status" -eq 0 ] || fail "exit status $status after SIGTERM with a failing save"
+
+    # A second signal ends the program at once, even while the first one's save waits for
+    # a store that another program holds locked.
+    rm -f "$work/config"
+    mv "$work/saved" "$work/config"
+    start_plaqo "$work/run" "$work/config"
+    wait_plate
+    mkfifo "$work/lock"
+    sqlite3 "$work/config/plaqo/registry.db" <"$work/lock" >"$work/lock.out" 2>&1 &
+    local holder=$!
+    exec 5>"$work/lock"
+    echo "BEGIN EXCLUSIVE; SELECT 'held';" >&5
+    until_ok 10 grep -q held "$work/lock.out" || fail "the store could not be locked"
+    kill -s TERM "$plaqo_pid"
+    kill -s TERM "$plaqo_pid" 2>/dev/null || true
+    wait_exit
+    exec 5>&-
+    wait "$holder" || true
+    [ "$status" -eq $((128 + 15)) ] || fail "exit status $status after a second SIGTERM, not ended by it"
+}
+
+# no_display_run ENV...: the program started with that environment and a bounded time;
+# its exit status into $status, its standard error into $work/err.
+no_display_run() {
+    status=0
+    (cd "$work/run" && exec env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM \
+        XDG_RUNTIME_DIR="$work/runtime" XDG_CONFIG_HOME="$work/config" "$@" \
+        timeout -s KILL 30 "$PLAQO") >/dev/null 2>"$work/err" || status=$?
+}
+
+# Without a display the program says so in one line and ends with status 1; where an X
+# display can be reached it is used, whatever platform the session prefers.
+scenario_no_display() {
+    prepare
+    local case
+    # A socket where a Wayland compositor would be, that answers nothing.
+    python3 -c 'import socket, sys, time
+s = socket.socket(socket.AF_UNIX); s.bind(sys.argv[1]); s.listen(); time.sleep(120)' \
+        "$work/runtime/wayland-mute" &
+    local mute=$!
+    until_ok 10 test -S "$work/runtime/wayland-mute" || fail "no stand-in Wayland socket"
+    for case in "" "QT_QPA_PLATFORM=wayland" "QT_QPA_PLATFORM=xcb DISPLAY=:65534" \
+        "XDG_SESSION_TYPE=wayland WAYLAND_DISPLAY=wayland-mute"; do
+        # shellcheck disable=SC2086
+        no_display_run $case
+        [ "$status" -eq 1 ] || fail "exit status $status without a display ($case): $(cat "$work/err")"
+        [ "$(wc -l <"$work/err")" -eq 1 ] && grep -q 'ディスプレイ' "$work/err" &&
+            grep -qi 'display' "$work/err" ||
+            fail "not one line in Japanese and English ($case): $(cat "$work/err")"
+    done
+    kill "$mute" 2>/dev/null || true
+
+    # A Wayland session with XWayland: the plate runs on X.
+    (cd "$work/run" && XDG_CONFIG_HOME=$work/config XDG_SESSION_TYPE=wayland \
+        QT_QPA_PLATFORM=wayland WAYLAND_DISPLAY=wayland-none exec "$PLAQO") >>"$work/plaqo.log" 2>&1 &
+    plaqo_pid=$!
+    wait_plate
+    close_and_expect_exit_0
+}
+
+# Qt's own command-line options change nothing: the program takes no arguments.
+scenario_qt_options() {
+    prepare
+    start_plaqo "$work/run" "$work/config" -reverse -qwindowtitle Mirror -platform offscreen \
+        -style windows -qwindowgeometry 200x100+500+500
+    wait_plate
+    wait_taskbar_window
+    [ -z "$(windows_named Mirror)" ] || fail "a window took the title given on the command line"
+    # The name starts at the left edge, not mirrored to the right.
+    until_ok 10 at_least 200 pixels dark "$plate" 1 1 40 70 || fail "the name is not drawn at the left"
+    close_and_expect_exit_0
+}
+
 start_x
 case "$scenario" in
-start | about | close_saves | missing_list | store_unwritable | minimise) "scenario_$scenario" ;;
+start | about | close_saves | missing_list | store_unwritable | minimise | signals | no_display | \
+    qt_options)
+    "scenario_$scenario"
+    ;;
 *) fail "unknown scenario $scenario" ;;
 esac
 echo "PASS: $scenario"

@@ -68,10 +68,12 @@ start_x() {
     until_ok 20 test -e "$work/wm-ready" || fail "openbox did not start"
 }
 
-# start_plaqo DIR CONFIG: the program with DIR as its current directory and CONFIG as
-# XDG_CONFIG_HOME.
+# start_plaqo DIR CONFIG [ARGUMENTS...]: the program with DIR as its current directory and
+# CONFIG as XDG_CONFIG_HOME. A background job of a script starts with SIGINT ignored; the
+# program gets the signals' usual actions, as from a terminal.
 start_plaqo() {
-    (cd "$1" && XDG_CONFIG_HOME=$2 exec "$PLAQO") >>"$work/plaqo.log" 2>&1 &
+    (cd "$1" && XDG_CONFIG_HOME=$2 exec env --default-signal=INT,HUP,TERM "$PLAQO" "${@:3}") \
+        >>"$work/plaqo.log" 2>&1 &
     plaqo_pid=$!
 }
 

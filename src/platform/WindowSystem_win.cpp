@@ -1,0 +1,4 @@
+#include "WindowSystem.h"
+
+// A Windows session always has its desktop.
+bool ChooseWindowSystem() { return true; }

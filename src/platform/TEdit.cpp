@@ -2,6 +2,7 @@
 
 #include "Cp932Validator.h"
 #include "Graphics.h"
+#include "Hint.h"
 
 #include <QFocusEvent>
 #include <QTimer>
@@ -36,4 +37,9 @@ void TEdit::SetVisible(bool v) {
     // Hidden while it is the window's focused control: the window itself takes the focus.
     if (!v && window()->focusWidget() == this) window()->setFocus();
     setVisible(v);
+}
+
+void TEdit::leaveEvent(QEvent* e) {
+    QLineEdit::leaveEvent(e);
+    HideHintNow();
 }

@@ -22,4 +22,5 @@ public:
 
 protected:
     void focusInEvent(QFocusEvent* e) override;
+    void leaveEvent(QEvent* e) override;
 };

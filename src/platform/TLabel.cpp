@@ -1,6 +1,7 @@
 #include "TLabel.h"
 
 #include "Graphics.h"
+#include "Hint.h"
 #include "TPanel.h"
 
 #include <QMouseEvent>
@@ -98,4 +99,9 @@ void TLabel::mousePressEvent(QMouseEvent* e) { click_.Press(e); }
 
 void TLabel::mouseReleaseEvent(QMouseEvent* e) {
     if (click_.Release(e, this) && OnClick) CallHandler([this] { OnClick(this); });
+}
+
+void TLabel::leaveEvent(QEvent* e) {
+    QWidget::leaveEvent(e);
+    HideHintNow();
 }

@@ -45,6 +45,7 @@ protected:
     void mousePressEvent(QMouseEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
     void mouseDoubleClickEvent(QMouseEvent*) override {}
+    void leaveEvent(QEvent* e) override;
 
 private:
     void FontChanged();

@@ -2,6 +2,7 @@
 #include "Exception.h"
 
 #include <QSignalSpy>
+#include <QToolTip>
 
 class TestNamePlate : public QObject {
     Q_OBJECT
@@ -18,6 +19,7 @@ private slots:
     void failureIsReportedAndHandlerStops();
     void failingCloseQueryKeepsPlateOpen();
     void focusGoesToVisibleMemoField();
+    void hintsFollowThePointer();
     void quitWaitsForNestedWait();
 };
 
@@ -210,6 +212,31 @@ void TestNamePlate::focusGoesToVisibleMemoField() {
     Form1->Edit1->SetVisible(false);
     QVERIFY(QApplication::focusWidget() != Form1->Edit1);
     QVERIFY(!Form1->Panel1->hasFocus() && !Form1->Panel2->hasFocus());
+}
+
+void TestNamePlate::hintsFollowThePointer() {
+    const QString nameHint = u"ここをクリックすると設定を変更できます。"_qs;
+    const QString memoHint = u"メモを書くことができます。"_qs;
+    Form1->Edit1->SetVisible(true);
+    Form1->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(Form1));
+    QTest::mouseMove(Form1->Label1, QPoint(40, 30));
+    QTRY_VERIFY_WITH_TIMEOUT(QToolTip::isVisible() && QToolTip::text() == nameHint, 3000);
+
+    // The pointer rests a moment, then goes off the control: the hint goes at once, not
+    // after a pause.
+    QTest::qWait(100);
+    QTest::mouseMove(Form1->Edit1, QPoint(20, 10));
+    QVERIFY(!QToolTip::isVisible());
+    // Right after another hint the next one comes within the short pause (50 ms), far
+    // sooner than the usual 500 ms.
+    QTRY_VERIFY_WITH_TIMEOUT(QToolTip::isVisible() && QToolTip::text() == memoHint, 250);
+    QTest::mouseMove(Form1->Label1, QPoint(40, 30));
+    QVERIFY(!QToolTip::isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(QToolTip::isVisible() && QToolTip::text() == nameHint, 250);
+    QTest::mouseMove(Form1->Panel2, QPoint(352, 16));
+    QVERIFY(!QToolTip::isVisible());
+    Form1->Edit1->SetVisible(false);
 }
 
 void TestNamePlate::quitWaitsForNestedWait() {

@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QEvent>
 #include <QFileInfo>
+#include <QGridLayout>
 #include <QLibraryInfo>
 #include <QMessageBox>
 #include <QScreen>
@@ -69,6 +70,21 @@ void ReleaseMessages() {
     }
     delete heldMessages;
     heldMessages = nullptr;
+}
+
+// A box at least as wide as its caption: the window system draws the caption between the
+// window's icon and its three buttons, and Qt leaves only a little room beside it, so a
+// short text cut the caption down to its first character.
+void WidenToCaption(QMessageBox& box) {
+    auto* grid = qobject_cast<QGridLayout*>(box.layout());
+    if (!grid) return;
+    QFont font = box.font();
+    font.setBold(true);
+    const QFontMetrics m(font);
+    const int button = m.height() + 8;
+    const int width = m.horizontalAdvance(box.windowTitle()) + 5 * button;
+    grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
+                  grid->rowCount(), 0, 1, grid->columnCount());
 }
 
 } // namespace
@@ -213,6 +229,7 @@ void TApplication::ShowException(const std::exception& e) {
     TaskModalScope modal;
     QMessageBox box(QMessageBox::Critical, ToQString(title_), ToQString(text), QMessageBox::Ok);
     box.setWindowIcon(appWindow_->windowIcon());
+    WidenToCaption(box);
     // Owned by the application window, so it has no taskbar entry of its own.
     box.winId();
     if (appWindow_->isVisible()) box.windowHandle()->setTransientParent(appWindow_->windowHandle());

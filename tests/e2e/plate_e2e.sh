@@ -5,7 +5,7 @@
 #   plate_e2e.sh PLAQO SCENARIO
 #
 # Scenarios: start, about, close_saves, missing_list, store_unwritable, minimise, signals,
-# no_display, qt_options.
+# no_display, qt_options, error_caption.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=x11.sh
@@ -430,10 +430,30 @@ scenario_qt_options() {
     close_and_expect_exit_0
 }
 
+# An error box with a short text still shows the whole caption: as much of it as the
+# plate's caption bar shows of "名乗板 Ver1.1".
+scenario_error_caption() {
+    mkdir -p "$work/run" "$work/config"
+    # A socket where the owner list should be: it cannot be opened, "I/O ｴﾗｰ (6)".
+    python3 -c 'import socket, sys; socket.socket(socket.AF_UNIX).bind(sys.argv[1])' \
+        "$work/run/plaqo.lst"
+    start_plaqo "$work/run" "$work/config"
+    wait_error_box
+    local box=$found ink plate_ink
+    until_ok 10 is_active "$box" || fail "the error box was not activated"
+    ink=$(caption_ink "$box")
+    answer_box "$box"
+    wait_plate
+    plate_ink=$(caption_ink "$plate")
+    echo "caption ink: box $ink, plate $plate_ink"
+    ((plate_ink > 50 && ink * 10 >= plate_ink * 9)) ||
+        fail "the error box's caption is cut: $ink light pixels against the plate's $plate_ink"
+}
+
 start_x
 case "$scenario" in
 start | about | close_saves | missing_list | store_unwritable | minimise | signals | no_display | \
-    qt_options)
+    qt_options | error_caption)
     "scenario_$scenario"
     ;;
 *) fail "unknown scenario $scenario" ;;

@@ -287,3 +287,14 @@ stored() {
         "select name, type, hex(data) from vals where key = 'Software\\Quillmoor\\Plaqo'" |
         LC_ALL=C sort
 }
+
+# caption_ink WINDOW: how many pixels of the caption's text the window manager drew: the
+# light pixels of the caption bar between the window's icon and its three buttons (the
+# left 22 and right 64 pixels of the frame).
+caption_ink() {
+    local f t
+    read -r -a f <<<"$(frame "$1")"
+    t=$(prop "$1" _NET_FRAME_EXTENTS | sed -n 's/.*= *//p' | cut -d, -f3 | tr -d ' ')
+    import -window root -crop "$((f[2] - 86))x$t+$((f[0] + 22))+${f[1]}" -depth 8 txt:- 2>/dev/null |
+        awk -F'[(),]+' 'NR > 1 && $3 > 230 && $4 > 230 && $5 > 230 { n++ } END { print n + 0 }'
+}

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QWindow>
 
 TaskModalScope::TaskModalScope() : active_(QApplication::activeWindow()) {
     // A box or dialog runs a loop of its own: a quit request taken inside it waits for it.
@@ -33,11 +34,56 @@ TaskModalScope::~TaskModalScope() {
     if (Application) Application->LeaveNestedLoop();
 }
 
-void PlaceStandardDialog(QWidget& dialog) {
-    QScreen* screen = QGuiApplication::primaryScreen();
-    if (!screen) return;
-    const QSize s = screen->geometry().size();
-    const QSize d = dialog.frameGeometry().size();
+namespace {
+
+QMargins FrameOf(const QWidget& w) {
+    return w.isVisible() && w.windowHandle() ? w.windowHandle()->frameMargins() : QMargins();
+}
+
+QPoint StandardPlace(const QWidget& dialog, const QMargins& frame) {
+    const QSize s = QGuiApplication::primaryScreen()->geometry().size();
+    const QSize d = dialog.size().grownBy(frame);
     // C++ division truncates toward zero, as the placement wants.
-    dialog.move((s.width() - d.width()) / 2, (s.height() - d.height()) / 3);
+    return {(s.width() - d.width()) / 2, (s.height() - d.height()) / 3};
+}
+
+// The dialog's own frame is known for certain only once the window system has framed it,
+// which is before it first appears: if it differs from the one assumed, the dialog is
+// placed again then, once.
+class PlaceWhenFramed : public QObject {
+public:
+    explicit PlaceWhenFramed(QWidget* dialog) : QObject(dialog), dialog_(dialog) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::Expose) return false;
+        const QMargins frame = FrameOf(*dialog_);
+        if (frame.isNull()) return false;
+        watched->removeEventFilter(this);
+        deleteLater();
+        const QPoint place = StandardPlace(*dialog_, frame);
+        if (dialog_->frameGeometry().topLeft() != place) dialog_->move(place);
+        return false;
+    }
+
+private:
+    QWidget* dialog_;
+};
+
+} // namespace
+
+void PlaceStandardDialog(QWidget& dialog) {
+    if (!QGuiApplication::primaryScreen()) return;
+    if (const QMargins own = FrameOf(dialog); !own.isNull()) {
+        dialog.move(StandardPlace(dialog, own));
+        return;
+    }
+    // Not framed yet: the window manager frames it as it frames the program's other
+    // windows, and until then Qt takes the position as that of the client area.
+    QMargins assumed;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w != &dialog && !(assumed = FrameOf(*w)).isNull()) break;
+    dialog.move(StandardPlace(dialog, assumed) + QPoint(assumed.left(), assumed.top()));
+    dialog.winId();
+    dialog.windowHandle()->installEventFilter(new PlaceWhenFramed(&dialog));
 }

@@ -21,6 +21,6 @@ private:
     QList<QPointer<QWidget>> focused_;
 };
 
-// Places a standard dialog centred across and one third of the free height down the
-// primary screen, not clamped, without changing its size.
+// Places a standard dialog by its outer frame centred across and one third of the free
+// height down the primary screen, not clamped, without changing its size.
 void PlaceStandardDialog(QWidget& dialog);

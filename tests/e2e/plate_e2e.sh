@@ -5,7 +5,7 @@
 #   plate_e2e.sh PLAQO SCENARIO
 #
 # Scenarios: start, about, close_saves, missing_list, store_unwritable, minimise, signals,
-# no_display, qt_options, error_caption.
+# no_display, qt_options, error_caption, standard_dialogs.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=x11.sh
@@ -450,10 +450,39 @@ scenario_error_caption() {
         fail "the error box's caption is cut: $ink light pixels against the plate's $plate_ink"
 }
 
+# standard_place_is WINDOW: the outer frame at ((screen width - width) div 2,
+# (screen height - height) div 3).
+standard_place_is() {
+    local f
+    prop "$1" _NET_FRAME_EXTENTS | grep -q '=' || return 1
+    read -r -a f <<<"$(frame "$1")"
+    ((f[0] == (1024 - f[2]) / 2 && f[1] == (768 - f[3]) / 3))
+}
+
+# The font and colour dialogs are placed by their outer frame.
+scenario_standard_dialogs() {
+    prepare
+    start_plaqo "$work/run" "$work/config"
+    wait_plate
+    open_about
+    local button title
+    for button in "78 100 フォント" "184 100 色の設定"; do
+        read -r x y title <<<"$button"
+        xdotool mousemove --window "$about" "$x" "$y" click 1
+        wait_window "$title"
+        local dialog=$found
+        until_ok 10 standard_place_is "$dialog" ||
+            fail "\"$title\" at $(frame "$dialog"), not placed by its frame"
+        activate "$dialog"
+        xdotool key Escape
+        until_ok 10 gone "$dialog" || fail "\"$title\" stayed after Escape"
+    done
+}
+
 start_x
 case "$scenario" in
 start | about | close_saves | missing_list | store_unwritable | minimise | signals | no_display | \
-    qt_options | error_caption)
+    qt_options | error_caption | standard_dialogs)
     "scenario_$scenario"
     ;;
 *) fail "unknown scenario $scenario" ;;

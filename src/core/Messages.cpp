@@ -29,12 +29,8 @@ AnsiString WithFullStop(const AnsiString& message) {
     if (message.empty()) return message;
     const auto* last =
         reinterpret_cast<const unsigned char*>(message.data()) + LastCharStart(message);
-    // A character of two bytes sorts after "." as soon as its first byte is not below
-    // it; the string "." is one byte, so equality needs exactly "." itself.
-    std::size_t len =
-        message.size() - (last - reinterpret_cast<const unsigned char*>(message.data()));
-    bool after = last[0] > '.' || (last[0] == '.' && len > 1);
-    return after ? message + "." : message;
+    // Every lead byte sorts after ".", so the last character's first byte decides.
+    return last[0] > '.' ? message + "." : message;
 }
 
 AnsiString InOutErrorMessage(int code) {

@@ -1,4 +1,4 @@
 #include "StartupInfo.h"
 
 // Starters here pass no show request: the plate starts in normal size.
-int StartupShowCommand() { return 10; /* SW_SHOWDEFAULT */ }
+int StartupShowCommand() { return SW_SHOWDEFAULT; }

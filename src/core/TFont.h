@@ -5,16 +5,6 @@
 
 #include <functional>
 
-// Win32's MulDiv: a * b / c of the exact product, rounded to nearest, halves away from
-// zero; -1 when c is 0.
-int MulDiv(int a, int b, int c);
-
-// The screen's pixels per logical inch, taken once at start; every font of the program
-// converts size and height with this one value.
-struct Screen {
-    static int PixelsPerInch;
-};
-
 enum TFontStyle : unsigned { fsBold = 1, fsItalic = 2, fsUnderline = 4, fsStrikeOut = 8 };
 using TFontStyles = unsigned;
 enum TFontPitch { fpDefault, fpVariable, fpFixed };
@@ -25,10 +15,18 @@ constexpr int SHIFTJIS_CHARSET = 128;
 
 // A font as the program sees it: face name in code page 932, height in pixels (negative
 // for a character height), colour, style, pitch and character set. Size in points is a
-// view of the height.
+// view of the height at the screen's pixels per inch.
 class TFont {
 public:
     static constexpr std::size_t kMaxFaceBytes = 31;
+
+    TFont() = default;
+    TFont(const AnsiString& name, int height, int charset, TColor color) {
+        SetName(name);
+        height_ = height;
+        charset_ = charset;
+        color_ = color;
+    }
 
     const AnsiString& Name() const { return name_; }
     // Cut to 31 bytes; an empty name leaves the face as it is.

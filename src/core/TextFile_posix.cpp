@@ -3,7 +3,6 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <memory>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -22,19 +21,9 @@ TextFile::TextFile(const AnsiString& path) {
         fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) RaiseInOutError(SystemErrorCode(errno));
+    // A directory opens here, where Windows refuses it; its first read fails with EISDIR,
+    // the same code 5.
     handle->fd = fd;
-    // Opening a directory for reading succeeds here but is refused on Windows; refuse it
-    // at the open as well, with the same code.
-    struct stat st;
-    if (::fstat(fd, &st) != 0) {
-        int err = errno;
-        ::close(fd);
-        RaiseInOutError(SystemErrorCode(err));
-    }
-    if (S_ISDIR(st.st_mode)) {
-        ::close(fd);
-        RaiseInOutError(SystemErrorCode(EISDIR));
-    }
     handle_ = handle.release();
 }
 

@@ -1,14 +1,14 @@
 #include "AppWindow.h"
 
-#include "Graphics.h"
+#include "QtEdge.h"
 #include "TForm.h"
+#include "WindowSystem.h"
 
 #include <QApplication>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTimer>
-#include <QWindow>
 #include <QWindowStateChangeEvent>
 
 QIcon AppWindow::ProgramIcon() {
@@ -38,15 +38,20 @@ void AppWindow::Own(TForm* form) {
 }
 
 void AppWindow::StartMinimized(TForm* mainForm) {
+    if (!WindowSystem::Current().HasEntryWindow()) {
+        mainForm->SetWindowState(wsMinimized);
+        mainForm->Show();
+        return;
+    }
     showOnRestore_ = mainForm;
     minimized_ = true;
-    MakeInvisible(this);
+    WindowSystem::Current().MakeInvisible(this);
     showMinimized();
 }
 
 void AppWindow::ShowEntry() {
-    if (isVisible()) return;
-    MakeInvisible(this);
+    if (isVisible() || !WindowSystem::Current().HasEntryWindow()) return;
+    WindowSystem::Current().MakeInvisible(this);
     show();
 }
 
@@ -56,14 +61,14 @@ bool AppWindow::eventFilter(QObject* watched, QEvent* event) {
     switch (event->type()) {
     case QEvent::WinIdChange:
     case QEvent::Show:
-        if (event->type() == QEvent::Show) SkipTaskbar(form);
+        if (event->type() == QEvent::Show) WindowSystem::Current().SkipTaskbar(form);
         QTimer::singleShot(0, this, [this] { Sync(); });
         break;
     case QEvent::Hide:
         QTimer::singleShot(0, this, [this] { Sync(); });
         break;
     case QEvent::WindowStateChange:
-        if (form->isMinimized() && !minimized_) {
+        if (form->isMinimized() && !minimized_ && WindowSystem::Current().HasEntryWindow()) {
             // Minimising one window minimises the application as a whole.
             form->setWindowState(form->windowState() & ~Qt::WindowMinimized);
             QTimer::singleShot(0, this, [this] { Minimize(); });
@@ -81,7 +86,7 @@ void AppWindow::changeEvent(QEvent* e) {
         // The entry itself takes no input: the focus goes on to the program's window.
         for (const auto& f : forms_)
             if (f && f->isVisible()) {
-                f->activateWindow();
+                WindowSystem::Current().PassActivation(f);
                 break;
             }
         return;
@@ -114,11 +119,7 @@ void AppWindow::Restore() {
     }
     for (const auto& f : hiddenByMinimize_)
         if (f) {
-            // Back where it was: the window manager would place a newly mapped window anew.
-            // Setting the native window's position before it is mapped marks the position
-            // as asked for (USPosition), which the window manager then keeps.
-            if (f->WindowState() == wsNormal && f->windowHandle())
-                f->windowHandle()->setPosition(f->geometry().topLeft());
+            if (f->WindowState() == wsNormal) WindowSystem::Current().KeepPosition(f);
             f->show();
             f->raise();
         }

@@ -13,7 +13,8 @@ class TForm;
 // is the program's one taskbar entry; the program's windows have none of their own.
 // It is on the screen, without size, while any program window is visible. Minimising the
 // plate minimises the application: every program window disappears and only the entry
-// stays; restoring the entry brings back the windows that were visible.
+// stays; restoring the entry brings back the windows that were visible. Where the window
+// system has no such stand-in, it stays hidden and each window keeps an entry of its own.
 class AppWindow : public QWidget {
     Q_OBJECT
 public:
@@ -43,8 +44,3 @@ private:
     QPointer<TForm> showOnRestore_;
     bool minimized_ = false;
 };
-
-// Window-system specifics: no taskbar entry of a program window's own; the application
-// window drawn as nothing.
-void SkipTaskbar(QWidget* window);
-void MakeInvisible(QWidget* window);

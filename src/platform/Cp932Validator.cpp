@@ -1,6 +1,6 @@
 #include "Cp932Validator.h"
 
-#include "Graphics.h"
+#include "QtEdge.h"
 
 QValidator::State Cp932Validator::validate(QString& input, int&) const {
     AnsiString bytes;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AnsiString.h"
+#include "FaceName.h"
 #include "TColor.h"
 #include "TFont.h"
 
@@ -12,10 +13,6 @@ class QLineEdit;
 class QListWidget;
 class QListWidgetItem;
 class FontSample;
-
-// Face names compare as the system compares them: byte for byte in code page 932, ASCII
-// letters without regard to case, the trail byte of a double-byte character exactly.
-bool SameFaceName(const AnsiString& a, const AnsiString& b);
 
 // What the user settled on when the chooser was confirmed.
 struct FontChoice {

@@ -1,15 +1,15 @@
 #include "TApplication.h"
 
 #include "AppWindow.h"
+#include "DisplayChoice.h"
 #include "EndSignals.h"
 #include "Exception.h"
-#include "Graphics.h"
 #include "Messages.h"
 #include "PlaqoStyle.h"
-#include "TFont.h"
+#include "QtEdge.h"
+#include "Screen.h"
 #include "TForm.h"
 #include "TaskModal.h"
-#include "WindowSystem.h"
 
 #include <QDir>
 #include <QEvent>
@@ -56,7 +56,7 @@ void HoldMessage(QtMsgType type, const QMessageLogContext& context, const QStrin
 int& QtArguments(int argc) {
     static int programNameOnly = 1;
     if (argc < 1) programNameOnly = 0;
-    if (!ChooseWindowSystem()) std::exit(1);
+    if (!ChooseDisplay()) std::exit(1);
     heldMessages = new QList<HeldMessage>;
     qtMessageHandler = qInstallMessageHandler(HoldMessage);
     return programNameOnly;
@@ -146,7 +146,10 @@ void TApplication::SetTitle(const AnsiString& title) {
 
 void TApplication::Adopt(TForm* form) {
     forms_.append(form);
-    if (!mainForm_) mainForm_ = form;
+    if (!mainForm_) {
+        mainForm_ = form;
+        form->SetCloseEndsProgram([this] { PostQuitMessage(); });
+    }
     appWindow_->Own(form);
 }
 
@@ -234,4 +237,18 @@ void TApplication::ShowException(const std::exception& e) {
     box.winId();
     if (appWindow_->isVisible()) box.windowHandle()->setTransientParent(appWindow_->windowHandle());
     box.exec();
+}
+
+int TApplication::ReportStartupFailure(const std::exception& e) {
+    const auto* ex = dynamic_cast<const Exception*>(&e);
+    AnsiString className = ex ? ex->ClassName() : "Exception";
+    AnsiString message = ex ? ex->Message : AnsiString(e.what());
+    AnsiString module = QFileInfo(applicationFilePath()).fileName().toStdString();
+    // The place: where the failure's object lies; any eight digits serve to tell failures apart.
+    auto place = reinterpret_cast<std::uintptr_t>(&e);
+    AnsiString text = messages::ApplicationErrorText(className, module, place, message);
+    QMessageBox box(QMessageBox::Critical, ToQString(messages::kApplicationErrorCaption),
+                    ToQString(text), QMessageBox::Ok);
+    box.exec();
+    return 1;
 }

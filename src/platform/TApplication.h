@@ -2,6 +2,8 @@
 
 #include "AnsiString.h"
 #include "Handler.h"
+#include "NestedLoop.h"
+#include "StartupInfo.h"
 
 #include <QApplication>
 #include <exception>
@@ -10,18 +12,14 @@
 class TForm;
 class AppWindow;
 
-// Show requests of the process start-up information.
-constexpr int SW_SHOWNORMAL = 1;
-constexpr int SW_SHOWMAXIMIZED = 3;
-constexpr int SW_SHOWMINNOACTIVE = 7;
-constexpr int SW_SHOWDEFAULT = 10;
-
-class TApplication : public QApplication {
+class TApplication : public QApplication, public NestedLoopCounter {
     Q_OBJECT
 public:
     TApplication(int& argc, char** argv);
     ~TApplication() override;
 
+    // The system's start-up step that prepares the application; everything it would
+    // prepare is done by the constructor here, so it is kept only as the step itself.
     void Initialize();
 
     // The title: the taskbar entry's text and the error box's caption, at most 255 bytes.
@@ -62,11 +60,14 @@ public:
 
     // Nested loops of the program (the editor wait, the error box, standard dialogs):
     // the main loop ends only when none is running.
-    void EnterNestedLoop() { ++nesting_; }
-    void LeaveNestedLoop();
+    void EnterNestedLoop() override { ++nesting_; }
+    void LeaveNestedLoop() override;
 
     // The failure report: the error box, task-modal, captioned with the title.
     void ShowException(const std::exception& e);
+    // A failure outside any handler (the windows could not be made): reported without an
+    // owner, with the module and the failure's class; gives the exit status, 1.
+    int ReportStartupFailure(const std::exception& e);
 
     AppWindow* ApplicationWindow() const { return appWindow_; }
 

@@ -1,9 +1,9 @@
 #include "TButton.h"
 
-#include "Graphics.h"
+#include "QtEdge.h"
 
 TButton::TButton(QWidget* parent, const AnsiString& caption)
-    : QPushButton(ToQString(caption), parent) {
+    : QPushButton(ToQString(caption), parent), TControl(this) {
     setAutoDefault(true);
     setDefault(false);
     setFocusPolicy(Qt::StrongFocus);

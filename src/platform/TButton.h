@@ -1,12 +1,12 @@
 #pragma once
 
 #include "AnsiString.h"
-#include "Handler.h"
+#include "TControl.h"
 
 #include <QPushButton>
 
 // A push button; neither default nor cancel: Enter presses it only while it has the focus.
-class TButton : public QPushButton, public TObject {
+class TButton : public QPushButton, public TControl {
     Q_OBJECT
 public:
     TButton(QWidget* parent, const AnsiString& caption);

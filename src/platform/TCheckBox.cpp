@@ -1,9 +1,9 @@
 #include "TCheckBox.h"
 
-#include "Graphics.h"
+#include "QtEdge.h"
 
 TCheckBox::TCheckBox(QWidget* parent, const AnsiString& caption)
-    : QCheckBox(ToQString(caption), parent) {
+    : QCheckBox(ToQString(caption), parent), TControl(this) {
     setTristate(false);
     setFocusPolicy(Qt::StrongFocus);
 }

@@ -1,12 +1,12 @@
 #pragma once
 
 #include "AnsiString.h"
-#include "Handler.h"
+#include "TControl.h"
 
 #include <QCheckBox>
 
 // A two-state check box, its box left of its caption.
-class TCheckBox : public QCheckBox, public TObject {
+class TCheckBox : public QCheckBox, public TControl {
     Q_OBJECT
 public:
     TCheckBox(QWidget* parent, const AnsiString& caption);

@@ -1,6 +1,6 @@
 #include "TColorDialog.h"
 
-#include "Graphics.h"
+#include "QtEdge.h"
 #include "TaskModal.h"
 
 #include <QColorDialog>

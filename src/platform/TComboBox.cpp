@@ -3,7 +3,7 @@
 #include "Cp932.h"
 #include "Cp932Validator.h"
 #include "Exception.h"
-#include "Graphics.h"
+#include "QtEdge.h"
 
 #include <QAbstractListModel>
 #include <QLineEdit>
@@ -91,7 +91,8 @@ private:
     bool flushPosted_ = false;
 };
 
-TComboBox::TComboBox(QWidget* parent) : QComboBox(parent), model_(new ByteListModel(this)) {
+TComboBox::TComboBox(QWidget* parent)
+    : QComboBox(parent), TControl(this), model_(new ByteListModel(this)) {
     setEditable(true);
     setInsertPolicy(QComboBox::NoInsert);
     setCompleter(nullptr);

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "AnsiString.h"
-#include "Handler.h"
+#include "TControl.h"
 
 #include <QComboBox>
 #include <vector>
@@ -11,7 +11,7 @@ class ByteListModel;
 // An editable drop-down list of code page 932 lines, unsorted, in the order added.
 // The edit text is kept as bytes: a line picked from the list keeps its exact bytes,
 // typed text is encoded, and clearing the list leaves the edit text alone.
-class TComboBox : public QComboBox, public TObject {
+class TComboBox : public QComboBox, public TControl {
     Q_OBJECT
 public:
     explicit TComboBox(QWidget* parent);

@@ -1,13 +1,13 @@
 #include "TEdit.h"
 
 #include "Cp932Validator.h"
-#include "Graphics.h"
 #include "Hint.h"
+#include "QtEdge.h"
 
 #include <QFocusEvent>
 #include <QTimer>
 
-TEdit::TEdit(QWidget* parent) : QLineEdit(parent) {
+TEdit::TEdit(QWidget* parent) : QLineEdit(parent), TControl(this) {
     setValidator(new Cp932Validator(this));
     setFocusPolicy(Qt::StrongFocus);
 }
@@ -19,11 +19,6 @@ AnsiString TEdit::Text() const {
 }
 
 void TEdit::SetText(const AnsiString& t) { setText(ToQString(t)); }
-
-void TEdit::SetHint(const AnsiString& hint) {
-    setToolTip(ToQString(hint));
-    setToolTipDuration(2500);
-}
 
 void TEdit::SetFont(const TFont& font) { setFont(ToQFont(font)); }
 

@@ -1,14 +1,14 @@
 #pragma once
 
 #include "AnsiString.h"
-#include "Handler.h"
+#include "TControl.h"
 #include "TFont.h"
 
 #include <QLineEdit>
 
 // A one-line edit field whose text is code page 932; a character that code page 932
 // cannot hold is refused as it is typed.
-class TEdit : public QLineEdit, public TObject {
+class TEdit : public QLineEdit, public TControl {
     Q_OBJECT
 public:
     explicit TEdit(QWidget* parent);
@@ -17,7 +17,6 @@ public:
     void SetText(const AnsiString& text);
     bool Visible() const { return !isHidden(); }
     void SetVisible(bool v);
-    void SetHint(const AnsiString& hint);
     void SetFont(const TFont& font);
 
 protected:

@@ -1,20 +1,12 @@
 #include "TForm.h"
 
-#include "Graphics.h"
-#include "TApplication.h"
+#include "QtEdge.h"
+#include "WindowSystem.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWindow>
-
-namespace {
-
-// The frame of a sizeable window with a caption bar at 96 pixels per inch: the outer
-// sizes of the layouts include it.
-const QMargins kStandardFrame(4, 23, 4, 4);
-
-} // namespace
 
 TForm::TForm() : QWidget(nullptr) {
     setAttribute(Qt::WA_DeleteOnClose, false);
@@ -26,14 +18,7 @@ void TForm::SetCaption(const AnsiString& caption) {
     setWindowTitle(ToQString(caption_));
 }
 
-QMargins TForm::FrameMargins() const {
-    if (windowHandle() && isVisible()) {
-        QMargins m = windowHandle()->frameMargins();
-        if (!m.isNull() || QGuiApplication::platformName() != u"xcb"_qs) return m;
-    }
-    if (QGuiApplication::platformName() != u"xcb"_qs) return {};
-    return kStandardFrame;
-}
+QMargins TForm::FrameMargins() const { return WindowSystem::Current().Frame(this); }
 
 void TForm::ApplyBounds() {
     // The resize reports new bounds at once: take the target first.
@@ -138,9 +123,9 @@ void TForm::closeEvent(QCloseEvent* e) {
     // Refused first, so that a failing close query leaves the window as it is.
     e->ignore();
     if (!RunCloseQuery()) return;
-    if (Application && Application->MainForm() == this) {
+    if (endProgram_) {
         // The windows stay on the screen until the message loop has ended.
-        Application->PostQuitMessage();
+        endProgram_();
     } else {
         pendingState_ = WindowState();
         e->accept();
@@ -152,8 +137,8 @@ bool TForm::QueryEnd(bool reportFailure) { return RunCloseQuery(reportFailure); 
 void TForm::TrackBounds() {
     if (!isVisible() || isMinimized()) return;
     if (!frameKnown_ && windowState() == Qt::WindowNoState) {
+        if (!WindowSystem::Current().FrameReported(this)) return;
         const QMargins real = windowHandle() ? windowHandle()->frameMargins() : QMargins();
-        if (real.isNull() && QGuiApplication::platformName() == u"xcb"_qs) return;
         frameKnown_ = true;
         // Keep the outer size that was asked for, now that the real frame is known.
         QSize client(bounds_.width() - real.left() - real.right(),
@@ -188,19 +173,36 @@ void TForm::changeEvent(QEvent* e) {
     if (e->type() == QEvent::WindowStateChange) TrackBounds();
 }
 
+void TForm::SetFont(const TFont& font) { setFont(ToQFont(font)); }
+
+void TForm::SetColor(TColor color) {
+    if (color == clBtnFace) {
+        setBackgroundRole(QPalette::Button);
+        return;
+    }
+    QPalette p = palette();
+    p.setColor(QPalette::Window, ToQColor(color));
+    setPalette(p);
+    setBackgroundRole(QPalette::Window);
+}
+
+void TForm::ScaleBy(int m, int d) {
+    for (QObject* o : children())
+        if (auto* control = dynamic_cast<TControl*>(o)) control->ChangeScale(m, d);
+}
+
 void TForm::AlignControls(QWidget* container, QRect area) {
     QWidget* client = nullptr;
     for (QObject* o : container->children()) {
         auto* w = qobject_cast<QWidget*>(o);
-        if (!w || w->isWindow()) continue;
-        const QVariant align = w->property("plaqoAlign");
-        if (!align.isValid()) continue;
-        if (align.toInt() == alBottom) {
+        auto* control = dynamic_cast<TControl*>(o);
+        if (!w || !control || w->isWindow()) continue;
+        if (control->Align() == alBottom) {
             if (w->isHidden()) continue;
             const int h = w->height();
             w->setGeometry(area.left(), area.bottom() + 1 - h, area.width(), h);
             area.setBottom(area.bottom() - h);
-        } else if (align.toInt() == alClient) {
+        } else if (control->Align() == alClient) {
             client = w;
         }
     }

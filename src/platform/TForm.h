@@ -1,8 +1,8 @@
 #pragma once
 
 #include "AnsiString.h"
-#include "Handler.h"
 #include "TColor.h"
+#include "TControl.h"
 #include "TFont.h"
 
 #include <QRect>
@@ -10,7 +10,6 @@
 
 enum TWindowState { wsNormal, wsMinimized, wsMaximized };
 enum TPosition { poDesigned, poDefaultPosOnly, poScreenCenter };
-enum TAlign { alNone, alTop, alBottom, alLeft, alRight, alClient };
 
 // A top-level window. Its bounds are the outer rectangle, frame included, as the window
 // system last reported it. Showing runs the show handler first; closing asks the close
@@ -47,6 +46,19 @@ public:
     TNotifyEvent OnShow;
     TCloseQueryEvent OnCloseQuery;
 
+    // The font of the window and of the controls that do not draw with their own.
+    void SetFont(const TFont& font);
+    // The window's background; a system colour follows the desktop's palette.
+    void SetColor(TColor color);
+    // Scales the controls' bounds by m / d (the layout drawn for another text height).
+    void ScaleBy(int m, int d);
+
+    // Given by the application to its main window: the close ends the program, where
+    // any other window's close only hides it.
+    void SetCloseEndsProgram(std::function<void()> endProgram) {
+        endProgram_ = std::move(endProgram);
+    }
+
     // The frame that the window system puts around the client area: the standard frame
     // until the window manager has reported its own.
     QMargins FrameMargins() const;
@@ -81,4 +93,5 @@ private:
     // The window manager's frame differs from the one assumed until it is reported.
     bool frameKnown_ = false;
     TWindowState pendingState_ = wsNormal;
+    std::function<void()> endProgram_;
 };

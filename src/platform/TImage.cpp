@@ -1,9 +1,11 @@
 #include "TImage.h"
 
-TImage::TImage(QWidget* parent) : QLabel(parent) {
+#include "AppWindow.h"
+
+TImage::TImage(QWidget* parent) : QLabel(parent), TControl(this) {
     setAlignment(Qt::AlignLeft | Qt::AlignTop);
     setScaledContents(false);
     setFocusPolicy(Qt::NoFocus);
 }
 
-void TImage::SetPicture(const QPixmap& picture) { setPixmap(picture); }
+void TImage::LoadProgramIcon() { setPixmap(AppWindow::ProgramIcon().pixmap(32, 32)); }

@@ -1,13 +1,14 @@
 #pragma once
 
-#include "Handler.h"
+#include "TControl.h"
 
 #include <QLabel>
 
 // A picture drawn at its natural size from the top-left corner, clipped to the control.
-class TImage : public QLabel, public TObject {
+class TImage : public QLabel, public TControl {
     Q_OBJECT
 public:
     explicit TImage(QWidget* parent);
-    void SetPicture(const QPixmap& picture);
+    // The program's icon, at the size of an icon.
+    void LoadProgramIcon();
 };

@@ -1,13 +1,14 @@
 #include "TLabel.h"
 
-#include "Graphics.h"
 #include "Hint.h"
+#include "MulDiv.h"
+#include "QtEdge.h"
 #include "TPanel.h"
 
 #include <QMouseEvent>
 #include <QPainter>
 
-TLabel::TLabel(QWidget* parent) : QWidget(parent), color_(clBtnFace) {
+TLabel::TLabel(QWidget* parent) : QWidget(parent), TControl(this), color_(clBtnFace) {
     setFocusPolicy(Qt::NoFocus);
     setAttribute(Qt::WA_OpaquePaintEvent);
     if (auto* panel = qobject_cast<TPanel*>(parent)) {
@@ -74,9 +75,9 @@ void TLabel::SetVisible(bool v) {
         if (auto* panel = qobject_cast<TPanel*>(parentWidget())) panel->Realign();
 }
 
-void TLabel::SetHint(const AnsiString& hint) {
-    setToolTip(ToQString(hint));
-    setToolTipDuration(2500);
+void TLabel::ChangeScale(int m, int d) {
+    if (!autoSize_) return TControl::ChangeScale(m, d);
+    move(MulDiv(x(), m, d), MulDiv(y(), m, d));
 }
 
 void TLabel::FontChanged() {

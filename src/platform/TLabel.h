@@ -1,7 +1,6 @@
 #pragma once
 
 #include "AnsiString.h"
-#include "Handler.h"
 #include "TColor.h"
 #include "TControl.h"
 #include "TFont.h"
@@ -14,7 +13,7 @@ class TPanel;
 // An opaque label: fills its rectangle with its colour, then draws its text at the top
 // left, not wrapped, line breaks starting new lines, tabs expanded, "&" marking the
 // mnemonic. Its colour follows the parent panel until it is given one of its own.
-class TLabel : public QWidget, public TObject {
+class TLabel : public QWidget, public TControl {
     Q_OBJECT
 public:
     explicit TLabel(QWidget* parent);
@@ -35,9 +34,10 @@ public:
     bool Visible() const { return !isHidden(); }
     void SetVisible(bool v);
 
-    void SetHint(const AnsiString& hint);
-
     TNotifyEvent OnClick;
+
+    // A label sized to its text only moves: its scaled font sizes it.
+    void ChangeScale(int m, int d) override;
 
 protected:
     void paintEvent(QPaintEvent*) override;

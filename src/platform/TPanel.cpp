@@ -1,12 +1,12 @@
 #include "TPanel.h"
 
-#include "Graphics.h"
+#include "QtEdge.h"
 #include "TForm.h"
 
 #include <QMouseEvent>
 #include <QPainter>
 
-TPanel::TPanel(QWidget* parent) : QWidget(parent) {
+TPanel::TPanel(QWidget* parent) : QWidget(parent), TControl(this) {
     setFocusPolicy(Qt::NoFocus);
     setAttribute(Qt::WA_OpaquePaintEvent);
 }

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "Handler.h"
 #include "TColor.h"
 #include "TControl.h"
 
@@ -10,7 +9,7 @@
 // A panel: a 1-pixel raised bevel around an area filled with its colour. Its aligned
 // children are laid out inside the bevel. Children that follow its colour are told
 // whenever it changes.
-class TPanel : public QWidget, public TObject {
+class TPanel : public QWidget, public TControl {
     Q_OBJECT
 public:
     explicit TPanel(QWidget* parent);

@@ -1,15 +1,11 @@
 #include "TaskModal.h"
 
-#include "TApplication.h"
-
 #include <QApplication>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWindow>
 
 TaskModalScope::TaskModalScope() : active_(QApplication::activeWindow()) {
-    // A box or dialog runs a loop of its own: a quit request taken inside it waits for it.
-    if (Application) Application->EnterNestedLoop();
     for (QWidget* w : QApplication::topLevelWidgets()) {
         if (w->isWindow() && w->isVisible() && w->isEnabled() && w->windowType() != Qt::ToolTip &&
             w->windowType() != Qt::Popup) {
@@ -31,7 +27,6 @@ TaskModalScope::~TaskModalScope() {
         active_->raise();
         active_->activateWindow();
     }
-    if (Application) Application->LeaveNestedLoop();
 }
 
 namespace {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "NestedLoop.h"
+
 #include <QList>
 #include <QPointer>
 #include <QWidget>
@@ -15,6 +17,8 @@ public:
     TaskModalScope& operator=(const TaskModalScope&) = delete;
 
 private:
+    // A box or dialog runs a loop of its own: a quit request taken inside it waits for it.
+    NestedLoopScope loop_;
     QPointer<QWidget> active_;
     QList<QPointer<QWidget>> disabled_;
     // Disabling a window takes the focus from its control; the window gets it back.

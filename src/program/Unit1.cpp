@@ -1,9 +1,7 @@
 #include "Unit1.h"
 
-#include "Graphics.h"
 #include "OwnerList.h"
 #include "Settings.h"
-#include "TControl.h"
 #include "Unit2.h"
 
 TForm1* Form1 = nullptr;
@@ -12,14 +10,7 @@ bool MemoOn = false;
 
 namespace {
 
-TFont WindowFont() {
-    TFont f;
-    f.SetName("ＭＳ Ｐゴシック"_sj);
-    f.SetHeight(-12);
-    f.SetCharset(SHIFTJIS_CHARSET);
-    f.SetColor(clWindowText);
-    return f;
-}
+const TFont WindowFont("ＭＳ Ｐゴシック"_sj, -12, SHIFTJIS_CHARSET, clWindowText);
 
 } // namespace
 
@@ -28,35 +19,32 @@ TForm1::TForm1() {
     Position = poDefaultPosOnly;
     SetWidth(365);
     SetHeight(132);
-    setFont(ToQFont(WindowFont()));
+    SetFont(WindowFont);
 
     Panel1 = new TPanel(this);
-    Panel1->setGeometry(0, 0, 357, 72);
-    SetAlign(Panel1, alClient);
+    Panel1->SetBounds(0, 0, 357, 72);
+    Panel1->SetAlign(alClient);
 
     Label1 = new TLabel(Panel1);
-    Label1->setGeometry(1, 1, 355, 70);
-    SetAlign(Label1, alClient);
+    Label1->SetBounds(1, 1, 355, 70);
+    Label1->SetAlign(alClient);
     Label1->SetCaption("Name");
     Label1->SetHint("ここをクリックすると設定を変更できます。"_sj);
-    Label1->Font.SetName("ＭＳ Ｐゴシック"_sj);
-    Label1->Font.SetHeight(-64);
-    Label1->Font.SetCharset(SHIFTJIS_CHARSET);
-    Label1->Font.SetColor(clBlack);
+    Label1->Font.Assign(TFont("ＭＳ Ｐゴシック"_sj, -64, SHIFTJIS_CHARSET, clBlack));
 
     Panel2 = new TPanel(this);
-    Panel2->setGeometry(0, 72, 357, 33);
-    SetAlign(Panel2, alBottom);
+    Panel2->SetBounds(0, 72, 357, 33);
+    Panel2->SetAlign(alBottom);
 
     Label2 = new TLabel(Panel2);
-    Label2->setGeometry(8, 11, 337, 14);
-    Label2->Font.Assign(WindowFont());
+    Label2->SetBounds(8, 11, 337, 14);
+    Label2->Font.Assign(WindowFont);
     Label2->SetCaption("このデスクトップを占有しているのは私です。"_sj);
 
     // Created after the sentence, so it lies over it.
     Edit1 = new TEdit(Panel2);
-    Edit1->setGeometry(8, 8, 340, 20);
-    Edit1->SetFont(WindowFont());
+    Edit1->SetBounds(8, 8, 340, 20);
+    Edit1->SetFont(WindowFont);
     Edit1->SetHint("メモを書くことができます。"_sj);
 
     Timer1 = new TTimer(this, 500);

@@ -1,9 +1,9 @@
 #include "Unit2.h"
 
-#include "AppWindow.h"
 #include "ChildProcess.h"
-#include "Graphics.h"
+#include "MulDiv.h"
 #include "OwnerList.h"
+#include "Screen.h"
 #include "Unit1.h"
 
 TForm2* Form2 = nullptr;
@@ -15,43 +15,26 @@ constexpr int kDesignPixelsPerInch = 96;
 constexpr int kDesignTextHeight = 12;
 
 TFont DialogFont() {
-    TFont f;
-    f.SetName("ＭＳ Ｐゴシック"_sj);
-    f.SetHeight(MulDiv(-kDesignTextHeight, Screen::PixelsPerInch, kDesignPixelsPerInch));
-    f.SetCharset(SHIFTJIS_CHARSET);
-    f.SetColor(clWindowText);
-    return f;
+    return TFont("ＭＳ Ｐゴシック"_sj,
+                 MulDiv(-kDesignTextHeight, Screen::PixelsPerInch, kDesignPixelsPerInch),
+                 SHIFTJIS_CHARSET, clWindowText);
 }
 
-TLabel* MakeLabel(QWidget* parent, int left, int top, int width, int height,
+TLabel* MakeLabel(TForm* parent, int left, int top, int width, int height,
                   const AnsiString& caption) {
     auto* l = new TLabel(parent);
-    l->setGeometry(left, top, width, height);
+    l->SetBounds(left, top, width, height);
     l->Font.Assign(DialogFont());
     l->SetAutoSize(true);
     l->SetCaption(caption);
     return l;
 }
 
-TButton* MakeButton(QWidget* parent, int left, int top, int width, int height,
+TButton* MakeButton(TForm* parent, int left, int top, int width, int height,
                     const AnsiString& caption) {
     auto* b = new TButton(parent, caption);
-    b->setGeometry(left, top, width, height);
+    b->SetBounds(left, top, width, height);
     return b;
-}
-
-// Scales the bounds by m / d edge by edge, so that controls that meet keep meeting. A
-// label only moves: it sizes itself to its text in its scaled font.
-void ScaleBounds(QWidget* control, int m, int d) {
-    const QRect r = control->geometry();
-    const int left = MulDiv(r.left(), m, d);
-    const int top = MulDiv(r.top(), m, d);
-    if (qobject_cast<TLabel*>(control)) {
-        control->move(left, top);
-        return;
-    }
-    control->setGeometry(left, top, MulDiv(r.left() + r.width(), m, d) - left,
-                         MulDiv(r.top() + r.height(), m, d) - top);
 }
 
 } // namespace
@@ -63,14 +46,14 @@ TForm2::TForm2() {
     SetLeft(200);
     SetTop(229);
     Position = poScreenCenter;
-    setBackgroundRole(QPalette::Button);
-    setFont(ToQFont(DialogFont()));
+    SetColor(clBtnFace);
+    SetFont(DialogFont());
 
     Label1 = MakeLabel(this, 56, 6, 150, 12, "名乗板 for Windows95 Ver1.1"_sj);
     Label2 = MakeLabel(this, 99, 51, 48, 12, "Free Soft");
     Label3 = MakeLabel(this, 24, 32, 212, 12, "Copyright (C) 1996 Quillmoor");
     ComboBox1 = new TComboBox(this);
-    ComboBox1->setGeometry(58, 64, 135, 20);
+    ComboBox1->SetBounds(58, 64, 135, 20);
     ComboBox1->SetText("Anyone");
     Label4 = MakeLabel(this, 6, 64, 42, 12, "所有者 :"_sj);
     Button1 = MakeButton(this, 30, 134, 206, 20, "了解"_sj);
@@ -81,28 +64,26 @@ TForm2::TForm2() {
     FontDialog1->Font.SetHeight(-15);
     ColorDialog1 = new TColorDialog();
     CheckBox1 = new TCheckBox(this, "点滅させる"_sj);
-    CheckBox1->setGeometry(30, 115, 84, 14);
+    CheckBox1->SetBounds(30, 115, 84, 14);
     CheckBox2 = new TCheckBox(this, "ﾒﾓ機能"_sj);
-    CheckBox2->setGeometry(133, 115, 103, 14);
+    CheckBox2->SetBounds(133, 115, 103, 14);
     Image1 = new TImage(this);
-    Image1->setGeometry(13, 0, 26, 26);
-    Image1->SetPicture(AppWindow::ProgramIcon().pixmap(32, 32));
+    Image1->SetBounds(13, 0, 26, 26);
+    Image1->LoadProgramIcon();
     Button4 = MakeButton(this, 200, 64, 41, 17, "編集"_sj);
 
     // The dialog's face has no internal leading: its text height is its character height.
     // (Measuring the stand-in face would move the controls even at 96 pixels per inch.)
     const int textHeight = -DialogFont().Height();
-    if (textHeight != kDesignTextHeight)
-        for (QObject* child : children())
-            if (auto* control = qobject_cast<QWidget*>(child); control && !control->isWindow())
-                ScaleBounds(control, textHeight, kDesignTextHeight);
+    if (textHeight != kDesignTextHeight) ScaleBy(textHeight, kDesignTextHeight);
 
-    setTabOrder(ComboBox1, Button1);
-    setTabOrder(Button1, Button2);
-    setTabOrder(Button2, Button3);
-    setTabOrder(Button3, CheckBox1);
-    setTabOrder(CheckBox1, CheckBox2);
-    setTabOrder(CheckBox2, Button4);
+    ComboBox1->SetTabOrder(0);
+    Button1->SetTabOrder(1);
+    Button2->SetTabOrder(2);
+    Button3->SetTabOrder(3);
+    CheckBox1->SetTabOrder(4);
+    CheckBox2->SetTabOrder(5);
+    Button4->SetTabOrder(6);
 
     Button1->OnClick = [this](TObject* s) { Button1Click(s); };
     Button2->OnClick = [this](TObject* s) { Button2Click(s); };

@@ -330,6 +330,13 @@ scenario_minimise() {
     until_ok 10 frame_is "$about" "$a" || fail "About came back at $(frame "$about"), not $a"
 }
 
+# term_taken: the program no longer catches SIGTERM (bit 15 of the caught signals).
+term_taken() {
+    local caught
+    caught=$(sed -n 's/^SigCgt:\s*//p' "/proc/$plaqo_pid/status" 2>/dev/null) || return 1
+    [ -n "$caught" ] && ((!(0x$caught & 0x4000)))
+}
+
 # A shut-down, a service manager, a closed terminal or Ctrl+C: the settings are saved as
 # at a close, and the program ends with status 0, also when the save fails.
 scenario_signals() {
@@ -371,6 +378,9 @@ scenario_signals() {
     echo "BEGIN EXCLUSIVE; SELECT 'held';" >&5
     until_ok 10 grep -q held "$work/lock.out" || fail "the store could not be locked"
     kill -s TERM "$plaqo_pid"
+    # Two signals sent at once would count as one: the second goes once the first has been
+    # taken, which hands SIGTERM back to its usual action.
+    until_ok 10 term_taken || fail "the program never took the first SIGTERM"
     kill -s TERM "$plaqo_pid" 2>/dev/null || true
     wait_exit
     exec 5>&-

@@ -3,7 +3,7 @@
 // The real program's windows in a test: a TApplication, Form1 and Form2 created as at
 // start-up, a temporary directory as the current directory and as XDG_CONFIG_HOME.
 
-#include "Graphics.h"
+#include "QtEdge.h"
 #include "TApplication.h"
 #include "Unit1.h"
 #include "Unit2.h"

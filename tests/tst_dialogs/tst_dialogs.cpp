@@ -1,6 +1,7 @@
 #include "Cp932.h"
 #include "FontChooser.h"
-#include "Graphics.h"
+#include "QtEdge.h"
+#include "Screen.h"
 #include "TColorDialog.h"
 #include "TFontDialog.h"
 

@@ -1,6 +1,7 @@
 #include "AppFixture.h"
 #include "AppWindow.h"
 #include "OwnerList.h"
+#include "Screen.h"
 
 #include <QAbstractItemView>
 #include <QColorDialog>

@@ -1,4 +1,6 @@
-#include "WindowSystem.h"
+#include "DisplayChoice.h"
+
+#include "NativeWindowSystems.h"
 
 #include <QByteArray>
 #include <QList>
@@ -6,17 +8,8 @@
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
-#include <xcb/xcb.h>
 
 namespace {
-
-bool XDisplayReachable() {
-    if (qEnvironmentVariableIsEmpty("DISPLAY")) return false;
-    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
-    const bool ok = c && xcb_connection_has_error(c) == 0;
-    if (c) xcb_disconnect(c);
-    return ok;
-}
 
 bool WaylandDisplayReachable() {
     if (!qEnvironmentVariableIsEmpty("WAYLAND_SOCKET")) return true;
@@ -41,7 +34,7 @@ bool WaylandDisplayReachable() {
 
 } // namespace
 
-bool ChooseWindowSystem() {
+bool ChooseDisplay() {
     // The platform may be asked for as a list with options: "wayland;xcb", "xcb:opt".
     bool wayland = false;
     for (const QByteArray& entry : qgetenv("QT_QPA_PLATFORM").split(';')) {
@@ -53,7 +46,7 @@ bool ChooseWindowSystem() {
             return true;
     }
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) wayland = true;
-    if (XDisplayReachable()) {
+    if (X11DisplayReachable()) {
         qputenv("QT_QPA_PLATFORM", "xcb");
         return true;
     }

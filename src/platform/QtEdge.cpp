@@ -1,4 +1,4 @@
-#include "Graphics.h"
+#include "QtEdge.h"
 
 #include "Cp932.h"
 

@@ -1,4 +1,4 @@
-#include "WindowSystem.h"
+#include "DisplayChoice.h"
 
 #include <cstdio>
 

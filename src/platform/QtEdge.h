@@ -8,7 +8,8 @@
 #include <QFont>
 #include <QString>
 
-// The edge between the program's code page 932 bytes and Qt.
+// The Qt edge of the platform layer: the program's code page 932 bytes to and from
+// QString, its colours to and from QColor, its fonts as QFont.
 
 // For drawing: the text up to its first NUL, decoded.
 QString ToQString(const AnsiString& bytes);

@@ -8,7 +8,7 @@
 // no taskbar entry of its own, the application window); native Wayland only where no X
 // display is; a platform asked for that is neither (offscreen, vnc, ...) as asked.
 // False when no display can be opened.
-bool ChooseWindowSystem();
+bool ChooseDisplay();
 
 // The one line on standard error, in Japanese and English, when no display can be opened.
 void ReportNoDisplay();

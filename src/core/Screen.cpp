@@ -1,0 +1,3 @@
+#include "Screen.h"
+
+int Screen::PixelsPerInch = 96;

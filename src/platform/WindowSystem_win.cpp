@@ -1,4 +1,0 @@
-#include "WindowSystem.h"
-
-// A Windows session always has its desktop.
-bool ChooseWindowSystem() { return true; }

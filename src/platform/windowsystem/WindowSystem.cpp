@@ -1,0 +1,34 @@
+#include "WindowSystem.h"
+
+#include "NativeWindowSystems.h"
+
+#include <QGuiApplication>
+#include <QWidget>
+#include <QWindow>
+
+WindowSystem& WindowSystem::Current() {
+    static const std::unique_ptr<WindowSystem> current =
+        ForPlatform(QGuiApplication::platformName());
+    return *current;
+}
+
+std::unique_ptr<WindowSystem> WindowSystem::ForPlatform(const QString& platformName) {
+    for (const NativeWindowSystem& native : NativeWindowSystems())
+        if (platformName == QStringView(native.platformName)) return native.create();
+    // Offscreen nothing is drawn and no taskbar exists: the application window keeps its
+    // part as the entry, so that minimising and restoring the application work as on
+    // the desktops the program was made for.
+    return CreatePlainWindowSystem(platformName == u"offscreen");
+}
+
+QMargins WindowSystem::Frame(const QWidget* window) const {
+    if (window->windowHandle() && window->isVisible())
+        return window->windowHandle()->frameMargins();
+    return {};
+}
+
+bool WindowSystem::FrameReported(const QWidget*) const { return true; }
+
+void WindowSystem::KeepPosition(QWidget*) {}
+
+void WindowSystem::PassActivation(QWidget* window) { window->activateWindow(); }

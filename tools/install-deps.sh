@@ -10,6 +10,7 @@ pkgs=(
     libsqlite3-dev sqlite3
     fonts-ipafont-gothic fontconfig locales
     xvfb xauth x11-utils xdotool openbox imagemagick
+    dbus-daemon at-spi2-core python3-pyatspi
 )
 case "${1:-}" in
 --extra)

@@ -122,6 +122,7 @@ TApplication::TApplication(int& argc, char** argv) : QApplication(QtArguments(ar
     // Without a session manager the end of a session comes as a signal: the same question,
     // and nobody left to answer a box.
     WatchEndSignals(this, [this] { EndSession(); });
+    QAccessible::installFactory(TForm::AccessibleFactory);
 
     appWindow_ = new AppWindow();
     // Until the program sets one, the title is the program file's name.

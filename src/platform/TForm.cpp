@@ -3,10 +3,26 @@
 #include "QtEdge.h"
 #include "WindowSystem.h"
 
+#include <QAccessibleWidget>
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWindow>
+
+namespace {
+
+class FormAccessible : public QAccessibleWidget {
+public:
+    explicit FormAccessible(TForm* form) : QAccessibleWidget(form), form_(form) {}
+    QAccessible::Role role() const override {
+        return form_->IsMainWindow() ? QAccessible::Window : QAccessible::Dialog;
+    }
+
+private:
+    TForm* form_;
+};
+
+} // namespace
 
 TForm::TForm() : QWidget(nullptr) {
     setAttribute(Qt::WA_DeleteOnClose, false);
@@ -130,6 +146,11 @@ void TForm::closeEvent(QCloseEvent* e) {
         pendingState_ = WindowState();
         e->accept();
     }
+}
+
+QAccessibleInterface* TForm::AccessibleFactory(const QString& className, QObject* object) {
+    if (className == u"TForm"_qs) return new FormAccessible(static_cast<TForm*>(object));
+    return nullptr;
 }
 
 bool TForm::QueryEnd(bool reportFailure) { return RunCloseQuery(reportFailure); }

@@ -5,6 +5,7 @@
 #include "TControl.h"
 #include "TFont.h"
 
+#include <QAccessible>
 #include <QRect>
 #include <QWidget>
 
@@ -58,6 +59,7 @@ public:
     void SetCloseEndsProgram(std::function<void()> endProgram) {
         endProgram_ = std::move(endProgram);
     }
+    bool IsMainWindow() const { return bool(endProgram_); }
 
     // The frame that the window system puts around the client area: the standard frame
     // until the window manager has reported its own.
@@ -66,6 +68,10 @@ public:
     // The session manager asks before a log-out: the close query's answer. A failure is
     // reported only where someone can still answer the box.
     bool QueryEnd(bool reportFailure = true);
+
+    // For assistive technology: the main window is a window, the others dialogs, each
+    // named by its caption.
+    static QAccessibleInterface* AccessibleFactory(const QString& className, QObject* object);
 
 protected:
     void closeEvent(QCloseEvent* e) override;

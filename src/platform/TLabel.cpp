@@ -8,7 +8,26 @@
 #include <QMouseEvent>
 #include <QPainter>
 
-TLabel::TLabel(QWidget* parent) : QWidget(parent), TControl(this), color_(clBtnFace) {
+namespace {
+
+// The text as the label shows it: "&&" draws one "&", a single "&" nothing.
+QString WithoutMnemonics(const QString& text) {
+    QString shown;
+    shown.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == u'&' && i + 1 < text.size())
+            ++i;
+        else if (text[i] == u'&')
+            continue;
+        shown += text[i];
+    }
+    return shown;
+}
+
+} // namespace
+
+TLabel::TLabel(QWidget* parent) : QLabel(parent), TControl(this), color_(clBtnFace) {
+    setTextFormat(Qt::PlainText);
     setFocusPolicy(Qt::NoFocus);
     setAttribute(Qt::WA_OpaquePaintEvent);
     if (auto* panel = qobject_cast<TPanel*>(parent)) {
@@ -32,6 +51,7 @@ void TLabel::SetCaption(const AnsiString& caption) {
     t.replace(u"\r\n"_qs, u"\n"_qs);
     t.replace(u'\r', u'\n');
     text_ = t;
+    setText(WithoutMnemonics(t));
     AdjustSize();
     update();
 }
@@ -56,9 +76,11 @@ void TLabel::AdjustSize() {
 }
 
 void TLabel::showEvent(QShowEvent* e) {
-    QWidget::showEvent(e);
+    QLabel::showEvent(e);
     if (sizePending_) AdjustSize();
 }
+
+void TLabel::SetFocusControl(TControl* control) { setBuddy(control ? control->Widget() : nullptr); }
 
 void TLabel::SetColor(TColor c) {
     if (c == color_) return;
@@ -103,6 +125,6 @@ void TLabel::mouseReleaseEvent(QMouseEvent* e) {
 }
 
 void TLabel::leaveEvent(QEvent* e) {
-    QWidget::leaveEvent(e);
+    QLabel::leaveEvent(e);
     HideHintNow();
 }

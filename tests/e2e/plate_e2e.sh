@@ -5,7 +5,7 @@
 #   plate_e2e.sh PLAQO SCENARIO
 #
 # Scenarios: start, about, close_saves, missing_list, store_unwritable, minimise, signals,
-# no_display, qt_options, error_caption, standard_dialogs.
+# no_display, qt_options, error_caption, standard_dialogs, accessibility.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=x11.sh
@@ -18,7 +18,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 PLAQO=$(realpath "$1")
 scenario=$2
 [ -x "$PLAQO" ] || fail "$PLAQO is not built"
-for tool in Xvfb openbox xdotool xwininfo xprop import sqlite3 iconv; do
+for tool in Xvfb openbox xdotool xwininfo xprop import sqlite3 iconv dbus-daemon; do
     command -v "$tool" >/dev/null || fail "$tool is missing: bash tools/install-deps.sh"
 done
 
@@ -489,10 +489,23 @@ scenario_standard_dialogs() {
     done
 }
 
+# Assistive technology, through AT-SPI: both windows named by their captions, the name
+# and the sentence as labels, the memo field named, the owner box labelled.
+scenario_accessibility() {
+    prepare
+    start_session_bus
+    export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
+    start_plaqo "$work/run" "$work/config"
+    wait_plate
+    open_about
+    /usr/bin/python3 "$here/accessibility.py" "${NAMES[0]}" >"$work/a11y.log" 2>&1 ||
+        fail "$(cat "$work/a11y.log")"
+}
+
 start_x
 case "$scenario" in
 start | about | close_saves | missing_list | store_unwritable | minimise | signals | no_display | \
-    qt_options | error_caption | standard_dialogs)
+    qt_options | error_caption | standard_dialogs | accessibility)
     "scenario_$scenario"
     ;;
 *) fail "unknown scenario $scenario" ;;

@@ -9,6 +9,7 @@ work=""
 xvfb_pid=""
 wm_pid=""
 plaqo_pid=""
+bus_pid=""
 
 fail() {
     echo "FAIL: $*" >&2
@@ -28,10 +29,10 @@ fail() {
 
 cleanup() {
     local pid
-    for pid in "$plaqo_pid" "$wm_pid" "$xvfb_pid"; do
+    for pid in "$plaqo_pid" "$bus_pid" "$wm_pid" "$xvfb_pid"; do
         [ -z "$pid" ] || kill "$pid" 2>/dev/null || true
     done
-    for pid in "$plaqo_pid" "$wm_pid" "$xvfb_pid"; do
+    for pid in "$plaqo_pid" "$bus_pid" "$wm_pid" "$xvfb_pid"; do
         [ -z "$pid" ] || wait "$pid" 2>/dev/null || true
     done
     [ -z "$work" ] || rm -rf "$work"
@@ -66,6 +67,16 @@ start_x() {
     openbox --sm-disable --startup "touch $work/wm-ready" >"$work/openbox.log" 2>&1 &
     wm_pid=$!
     until_ok 20 test -e "$work/wm-ready" || fail "openbox did not start"
+}
+
+# start_session_bus: a private session bus, through which the accessibility bus is found.
+start_session_bus() {
+    dbus-daemon --session --nofork --nopidfile --print-address=3 3>"$work/bus" \
+        >"$work/bus.log" 2>&1 &
+    bus_pid=$!
+    until_ok 10 test -s "$work/bus" || fail "the session bus did not start: $(cat "$work/bus.log")"
+    DBUS_SESSION_BUS_ADDRESS=$(head -n 1 "$work/bus")
+    export DBUS_SESSION_BUS_ADDRESS
 }
 
 # start_plaqo DIR CONFIG [ARGUMENTS...]: the program with DIR as its current directory and

@@ -9,7 +9,7 @@ pkgs=(
     libxcb1-dev libxcb-shape0-dev
     libsqlite3-dev sqlite3
     fonts-ipafont-gothic fontconfig locales
-    xvfb xauth x11-utils xdotool openbox imagemagick
+    xvfb xauth x11-utils xdotool openbox imagemagick wmctrl
     dbus-daemon at-spi2-core python3-pyatspi
 )
 case "${1:-}" in

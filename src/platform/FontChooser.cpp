@@ -97,6 +97,9 @@ constexpr std::array<StyleEntry, 4> kStyles{{
 
 const QString kSampleText = u"AaBbｱｧあア亜"_qs;
 
+// The faces the program's layouts name, which Windows has and this system may lack.
+constexpr const char16_t* kLayoutFaces[] = {u"ＭＳ Ｐゴシック", u"ＭＳ ゴシック"};
+
 // Qt names a family that several foundries provide as "Family [foundry]"; the system
 // knows only the family.
 QString WithoutFoundry(const QString& family) {
@@ -345,6 +348,9 @@ FontChooser::FontChooser(const TFont& font, QWidget* parent) : QDialog(parent), 
 
     connect(faceList_, &QListWidget::currentRowChanged, this, &FontChooser::FaceRowChanged);
     connect(faceEdit_, &QLineEdit::textEdited, this, &FontChooser::FaceTyped);
+    // A click takes the row, the highlighted one included.
+    connect(faceList_, &QListWidget::itemClicked, this,
+            [this](QListWidgetItem* item) { faceEdit_->setText(item->text()); });
     connect(styleList_, &QListWidget::currentRowChanged, this, [this](int row) {
         if (row >= 0) styleEdit_->setText(styleList_->item(row)->text());
         UpdateSample();
@@ -383,10 +389,16 @@ void FontChooser::FillFaces() {
             continue;
         if (!known(name)) faces.push_back({name, bytes});
     }
-    // The given face stays selectable even when this system knows it only through a
-    // substitution; choosing it gives back its own bytes.
+    // The given face and the Windows faces of the program's own layouts stay selectable
+    // even where this system knows them only through a stand-in, so that the user can go
+    // back to them; choosing one gives back its own bytes.
     const QString givenName = ToQString(given_.Name());
     if (!known(givenName)) faces.push_back({givenName, given_.Name()});
+    for (const char16_t* face : kLayoutFaces) {
+        const QString name = QString::fromUtf16(face);
+        AnsiString bytes;
+        if (!known(name) && FromQString(name, bytes)) faces.push_back({name, bytes});
+    }
     std::sort(faces.begin(), faces.end(), [](const Face& a, const Face& b) {
         return a.name.compare(b.name, Qt::CaseInsensitive) < 0;
     });
@@ -423,13 +435,22 @@ void FontChooser::FaceRowChanged() {
 }
 
 void FontChooser::FaceTyped(const QString& text) {
+    // Typing on completes the name from the list, the completed part selected so that the
+    // next key replaces it; deleting does not complete again.
+    const bool typedOn = text.size() > typedFace_.size();
+    typedFace_ = text;
     if (text.isEmpty()) return;
     for (int i = 0; i < faceList_->count(); ++i) {
-        if (faceList_->item(i)->text().startsWith(text, Qt::CaseInsensitive)) {
+        const QString name = faceList_->item(i)->text();
+        if (name.startsWith(text, Qt::CaseInsensitive)) {
             syncing_ = true;
             faceList_->setCurrentRow(i);
             faceList_->scrollToItem(faceList_->item(i), QAbstractItemView::PositionAtTop);
             syncing_ = false;
+            if (typedOn && faceEdit_->cursorPosition() == text.size()) {
+                faceEdit_->setText(name);
+                faceEdit_->setSelection(int(name.size()), int(text.size() - name.size()));
+            }
             return;
         }
     }

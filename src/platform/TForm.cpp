@@ -8,6 +8,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWindow>
+#include <algorithm>
 
 namespace {
 
@@ -36,12 +37,25 @@ void TForm::SetCaption(const AnsiString& caption) {
 
 QMargins TForm::FrameMargins() const { return WindowSystem::Current().Frame(this); }
 
+namespace {
+
+// The smallest window the window system shows: Windows' minimum tracking size for a window
+// with a caption bar, and never less than the frame around one pixel. A stored size below
+// it (none, negative, smaller than the frame) would leave a window that is never mapped.
+QSize MinimumOuterSize(const QMargins& frame) {
+    return {std::max(112, frame.left() + frame.right() + 1),
+            std::max(27, frame.top() + frame.bottom() + 1)};
+}
+
+} // namespace
+
 void TForm::ApplyBounds() {
+    const QMargins m = FrameMargins();
+    bounds_.setSize(bounds_.size().expandedTo(MinimumOuterSize(m)));
     // The resize reports new bounds at once: take the target first.
     const QRect target = bounds_;
-    const QMargins m = FrameMargins();
     QSize client(target.width() - m.left() - m.right(), target.height() - m.top() - m.bottom());
-    resize(client.expandedTo(QSize(0, 0)));
+    resize(client.expandedTo(QSize(1, 1)));
     if (positionSet_) move(target.topLeft());
     bounds_.moveTopLeft(positionSet_ ? target.topLeft() : bounds_.topLeft());
 }
@@ -87,6 +101,12 @@ void TForm::SetWindowState(TWindowState s) {
 }
 
 void TForm::ShowInState(TWindowState s) {
+    if (s == wsMaximized && !isVisible() && normalClient_.isValid()) {
+        // Mapped again as it was before it was maximised, so that restoring it brings it
+        // back to its normal place and size, not to the maximised ones.
+        setWindowState(windowState() & ~Qt::WindowMaximized);
+        setGeometry(normalClient_);
+    }
     if (s == wsMaximized)
         showMaximized();
     else if (s == wsMinimized)
@@ -108,6 +128,7 @@ void TForm::Show() {
             }
             Position = poDesigned;
         }
+        if (positionSet_) KeepOnScreen();
         ShowInState(pendingState_);
         // A window without a position of its own is placed while it is shown, and Qt
         // reports that place without a move event.
@@ -115,6 +136,31 @@ void TForm::Show() {
     }
     raise();
     activateWindow();
+}
+
+void TForm::KeepOnScreen() {
+    // A window wholly outside every screen's free area (a monitor since removed, a smaller
+    // resolution) would never be seen: it goes onto the nearest screen, as little moved as
+    // it can be. One that is partly on a screen stays exactly where it is.
+    const QRect r = bounds_;
+    const QScreen* nearest = nullptr;
+    qint64 best = 0;
+    for (const QScreen* s : QGuiApplication::screens()) {
+        const QRect a = s->availableGeometry();
+        if (a.intersects(r)) return;
+        const qint64 dx = std::max({0, a.left() - r.right(), r.left() - a.right()});
+        const qint64 dy = std::max({0, a.top() - r.bottom(), r.top() - a.bottom()});
+        if (!nearest || dx * dx + dy * dy < best) {
+            nearest = s;
+            best = dx * dx + dy * dy;
+        }
+    }
+    if (!nearest) return;
+    const QRect a = nearest->availableGeometry();
+    const int left = std::clamp(r.left(), a.left(), std::max(a.left(), a.right() + 1 - r.width()));
+    const int top = std::clamp(r.top(), a.top(), std::max(a.top(), a.bottom() + 1 - r.height()));
+    SetLeft(left);
+    SetTop(top);
 }
 
 bool TForm::RunCloseQuery(bool reportFailure) {
@@ -164,13 +210,14 @@ void TForm::TrackBounds() {
         // Keep the outer size that was asked for, now that the real frame is known.
         QSize client(bounds_.width() - real.left() - real.right(),
                      bounds_.height() - real.top() - real.bottom());
-        client = client.expandedTo(QSize(0, 0));
+        client = client.expandedTo(QSize(1, 1));
         if (client != size()) {
             resize(client);
             return;
         }
     }
     bounds_ = frameGeometry();
+    if (windowState() == Qt::WindowNoState) normalClient_ = geometry();
 }
 
 void TForm::moveEvent(QMoveEvent* e) {

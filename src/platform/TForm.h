@@ -89,6 +89,7 @@ protected:
 
 private:
     void ApplyBounds();
+    void KeepOnScreen();
     void ShowInState(TWindowState s);
     void TrackBounds();
     bool RunCloseQuery(bool reportFailure = true);
@@ -99,5 +100,7 @@ private:
     // The window manager's frame differs from the one assumed until it is reported.
     bool frameKnown_ = false;
     TWindowState pendingState_ = wsNormal;
+    // The client area in the normal state, as last seen.
+    QRect normalClient_;
     std::function<void()> endProgram_;
 };

@@ -5,7 +5,8 @@
 #   plate_e2e.sh PLAQO SCENARIO
 #
 # Scenarios: start, about, close_saves, missing_list, store_unwritable, minimise, signals,
-# no_display, qt_options, error_caption, standard_dialogs, accessibility.
+# no_display, qt_options, error_caption, standard_dialogs, accessibility, entry_close,
+# entry_activate, about_states, tiny_store, offscreen_store.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=x11.sh
@@ -18,7 +19,8 @@ here=$(cd "$(dirname "$0")" && pwd)
 PLAQO=$(realpath "$1")
 scenario=$2
 [ -x "$PLAQO" ] || fail "$PLAQO is not built"
-for tool in Xvfb openbox xdotool xwininfo xprop import sqlite3 iconv dbus-daemon; do
+for tool in Xvfb openbox xdotool xwininfo xprop import sqlite3 iconv dbus-daemon wmctrl \
+    xmessage; do
     command -v "$tool" >/dev/null || fail "$tool is missing: bash tools/install-deps.sh"
 done
 
@@ -502,10 +504,186 @@ scenario_accessibility() {
         fail "$(cat "$work/a11y.log")"
 }
 
+# "Close" on the taskbar entry, as a panel sends it: the plate's close, with its save.
+scenario_entry_close() {
+    local f minimised
+    for minimised in no yes; do
+        rm -rf "$work/config"
+        prepare
+        start_plaqo "$work/run" "$work/config"
+        wait_plate
+        wait_taskbar_window
+        local entry=$found
+        read -r -a f <<<"$(frame "$plate")"
+        xdotool windowmove "$plate" 30 40
+        until_ok 10 frame_is_not "$plate" "${f[*]}" || fail "the plate was not moved"
+        read -r -a f <<<"$(frame "$plate")"
+        if [ "$minimised" = yes ]; then
+            xdotool windowminimize "$plate"
+            until_ok 10 wm_state_is "$entry" Iconic || fail "the application was not minimised"
+        fi
+        wmctrl -i -c "$entry"
+        wait_exit
+        [ "$status" -eq 0 ] || fail "exit status $status after Close on the entry (minimised: $minimised)"
+        check_record "${f[@]}" "${NAMES[0]}"
+    done
+
+    # A failed save keeps everything as it was, the entry included.
+    rm -rf "$work/config"
+    : >"$work/config"
+    start_plaqo "$work/run" "$work/config"
+    wait_plate
+    wait_taskbar_window
+    local entry=$found
+    wmctrl -i -c "$entry"
+    wait_error_box
+    answer_box "$found"
+    plaqo_alive || fail "the program ended after a failed save"
+    viewable "$plate" || fail "the plate went away after a failed save"
+    until_ok 10 viewable "$entry" || fail "the taskbar entry went away after a failed save"
+}
+
+# stacked_above A B: window A lies above window B.
+stacked_above() {
+    local list a b
+    list=$(xprop -root _NET_CLIENT_LIST_STACKING | sed 's/.*# //; s/,//g')
+    a=$(printf '0x%x' "$1")
+    b=$(printf '0x%x' "$2")
+    awk -v a="$a" -v b="$b" '{ for (i = 1; i <= NF; i++) { if ($i == a) ia = i; if ($i == b) ib = i } }
+        END { exit !(ia && ib && ia > ib) }' <<<"$list"
+}
+
+# Choosing the taskbar entry brings the program's windows to the front and activates the
+# one that was active last.
+scenario_entry_activate() {
+    prepare
+    start_plaqo "$work/run" "$work/config"
+    wait_plate
+    wait_taskbar_window
+    local entry=$found
+    xmessage -geometry 1024x768+0+0 -title Cover cover >/dev/null 2>&1 &
+    local cover_pid=$!
+    wait_window Cover
+    local cover=$found
+    activate "$cover"
+    xdotool windowactivate "$entry" 2>/dev/null || true
+    until_ok 10 is_active "$plate" || fail "the plate was not activated through its entry"
+    until_ok 10 stacked_above "$plate" "$cover" || fail "the plate stayed covered"
+
+    open_about
+    activate "$cover"
+    xdotool windowactivate "$entry" 2>/dev/null || true
+    until_ok 10 is_active "$about" || fail "About, active last, was not activated through the entry"
+    until_ok 10 stacked_above "$plate" "$cover" || fail "the plate stayed covered"
+    until_ok 10 stacked_above "$about" "$cover" || fail "About stayed covered"
+    kill "$cover_pid" 2>/dev/null || true
+}
+
+# About is minimised on its own, and comes back in the state it was hidden in.
+scenario_about_states() {
+    prepare
+    start_plaqo "$work/run" "$work/config"
+    wait_plate
+    wait_taskbar_window
+    local entry=$found a
+    open_about
+    until_ok 10 frame_size_is "$about" 278 189 || fail "About is $(frame "$about")"
+    a=$(frame "$about")
+    xdotool windowminimize "$about"
+    until_ok 10 wm_state_is "$about" Iconic || fail "About was not minimised"
+    viewable "$plate" || fail "minimising About took the plate away"
+    wm_state_is "$entry" Normal || fail "minimising About minimised the application"
+    activate "$about"
+    until_ok 10 frame_is "$about" "$a" || fail "About came back at $(frame "$about"), not $a"
+
+    # Hidden while maximised: shown maximised again, and restored to where it was.
+    wmctrl -i -r "$about" -b add,maximized_vert,maximized_horz
+    until_ok 10 frame_is_not "$about" "$a" || fail "About was not maximised"
+    wmctrl -i -c "$about"
+    until_ok 10 gone "$about" || fail "About stayed after its close box"
+    open_about 200
+    until_ok 10 maximised "$about" || fail "About came back not maximised: $(prop "$about" _NET_WM_STATE)"
+    wmctrl -i -r "$about" -b remove,maximized_vert,maximized_horz
+    until_ok 10 frame_is "$about" "$a" || fail "About was restored to $(frame "$about"), not $a"
+}
+
+maximised() {
+    prop "$1" _NET_WM_STATE | grep -q _NET_WM_STATE_MAXIMIZED_VERT &&
+        prop "$1" _NET_WM_STATE | grep -q _NET_WM_STATE_MAXIMIZED_HORZ
+}
+
+framed() {
+    prop "$1" _NET_FRAME_EXTENTS | grep -q '='
+}
+
+# seed_bounds CONFIG LEFT TOP WIDTH HEIGHT: a stored record with those bounds.
+seed_bounds() {
+    seed_record "$1"
+    local name
+    local -A v=([Left]=$2 [Top]=$3 [Width]=$4 [Height]=$5)
+    for name in "${!v[@]}"; do
+        sqlite3 "$1/plaqo/registry.db" "update vals set data = x'$(le32 "${v[$name]}")'
+            where name = '$name'"
+    done
+}
+
+# stored_value CONFIG NAME: a stored integer as a signed number.
+stored_value() {
+    local hex
+    hex=$(sqlite3 "$1/plaqo/registry.db" "select hex(data) from vals where name = '$2'")
+    local v=$((0x${hex:6:2}${hex:4:2}${hex:2:2}${hex:0:2}))
+    echo $((v >= 0x80000000 ? v - 0x100000000 : v))
+}
+
+# A stored size the window system cannot show: the smallest window instead, which shows
+# and closes, and the close stores what it really has.
+scenario_tiny_store() {
+    local size f
+    for size in "0 0" "1 1" "-5 -40" "20 10"; do
+        rm -rf "$work/config"
+        prepare
+        # shellcheck disable=SC2086
+        seed_bounds "$work/config" 100 100 $size
+        start_plaqo "$work/run" "$work/config"
+        wait_window "$PLATE"
+        plate=$found
+        until_ok 10 framed "$plate" || fail "the plate was not framed"
+        read -r -a f <<<"$(frame "$plate")"
+        ((f[2] >= 112 && f[3] >= 27)) || fail "the plate is ${f[2]} x ${f[3]} for a stored $size"
+        close_plate
+        wait_exit
+        [ "$status" -eq 0 ] || fail "exit status $status for a stored size $size"
+        [ "$(stored_value "$work/config" Width) $(stored_value "$work/config" Height)" = "${f[2]} ${f[3]}" ] ||
+            fail "stored $(stored_value "$work/config" Width) x $(stored_value "$work/config" Height), the plate was ${f[2]} x ${f[3]}"
+    done
+}
+
+# A stored place wholly off the screen: the plate comes onto the nearest edge. The close
+# stores where it really is.
+scenario_offscreen_store() {
+    local row f
+    for row in "5000 5000 524 568" "-3000 100 0 100" "300 -900 300 0"; do
+        read -r -a p <<<"$row"
+        rm -rf "$work/config"
+        prepare
+        seed_bounds "$work/config" "${p[0]}" "${p[1]}" 500 200
+        start_plaqo "$work/run" "$work/config"
+        wait_window "$PLATE"
+        plate=$found
+        until_ok 10 frame_is "$plate" "${p[2]} ${p[3]} 500 200" ||
+            fail "the plate stored at ${p[0]} ${p[1]} shows at $(frame "$plate")"
+        close_plate
+        wait_exit
+        [ "$(stored_value "$work/config" Left) $(stored_value "$work/config" Top)" = "${p[2]} ${p[3]}" ] ||
+            fail "stored at $(stored_value "$work/config" Left) $(stored_value "$work/config" Top), not ${p[2]} ${p[3]}"
+    done
+}
+
 start_x
 case "$scenario" in
 start | about | close_saves | missing_list | store_unwritable | minimise | signals | no_display | \
-    qt_options | error_caption | standard_dialogs | accessibility)
+    qt_options | error_caption | standard_dialogs | accessibility | entry_close | \
+    entry_activate | about_states | tiny_store | offscreen_store)
     "scenario_$scenario"
     ;;
 *) fail "unknown scenario $scenario" ;;

@@ -20,6 +20,8 @@ private slots:
     void failingCloseQueryKeepsPlateOpen();
     void focusGoesToVisibleMemoField();
     void hintsFollowThePointer();
+    void placeOffTheScreen_data();
+    void placeOffTheScreen();
     void quitWaitsForNestedWait();
 };
 
@@ -237,6 +239,31 @@ void TestNamePlate::hintsFollowThePointer() {
     QTest::mouseMove(Form1->Panel2, QPoint(352, 16));
     QVERIFY(!QToolTip::isVisible());
     Form1->Edit1->SetVisible(false);
+}
+
+void TestNamePlate::placeOffTheScreen_data() {
+    const QRect a = QGuiApplication::primaryScreen()->availableGeometry();
+    QTest::addColumn<QPoint>("stored");
+    QTest::addColumn<QPoint>("shown");
+    // Partly on the screen: exactly where it was stored.
+    QTest::newRow("partly off the right")
+        << QPoint(a.right() - 50, 10) << QPoint(a.right() - 50, 10);
+    QTest::newRow("partly above") << QPoint(10, a.top() - 90) << QPoint(10, a.top() - 90);
+    // Wholly off: onto the nearest edge, moved as little as it can be.
+    QTest::newRow("right of the screen")
+        << QPoint(a.right() + 500, 10) << QPoint(a.right() + 1 - 300, 10);
+    QTest::newRow("below and left")
+        << QPoint(a.left() - 2000, a.bottom() + 40) << QPoint(a.left(), a.bottom() + 1 - 100);
+}
+
+void TestNamePlate::placeOffTheScreen() {
+    QFETCH(QPoint, stored);
+    QFETCH(QPoint, shown);
+    TForm form;
+    form.SetBounds(stored.x(), stored.y(), 300, 100);
+    form.Show();
+    QCOMPARE(QPoint(form.Left(), form.Top()), shown);
+    QCOMPARE(form.frameGeometry().topLeft(), shown);
 }
 
 void TestNamePlate::quitWaitsForNestedWait() {

@@ -8,7 +8,7 @@ pkgs=(
     qt6-base-dev qt6-base-dev-tools qt6-translations-l10n qt6-qpa-plugins libgl-dev
     libxcb1-dev libxcb-shape0-dev
     libsqlite3-dev sqlite3
-    fonts-ipafont-gothic fontconfig locales
+    fonts-ipafont-gothic fonts-dejavu-core fontconfig locales
     xvfb xauth x11-utils xdotool openbox imagemagick wmctrl
     dbus-daemon at-spi2-core python3-pyatspi
 )

@@ -50,14 +50,21 @@ if ((${#tests[@]} == 0)); then
 fi
 
 failed=()
+skipped=()
 for t in "${tests[@]}"; do
     name=$(basename "$t" .exe)
     echo "=== $name (Wine)"
     status=0
     (cd "$(dirname "$t")" && timeout 600 "$wine" "$t") | tr -d '\r' || status=$?
-    if ((status != 0)); then failed+=("$name"); fi
+    # 77: every case that ran passed, but some could not run here.
+    if ((status == 77)); then
+        skipped+=("$name")
+    elif ((status != 0)); then
+        failed+=("$name")
+    fi
 done
 "$wineserver" -w
 
-echo "=== ${#tests[@]} test programs under Wine, ${#failed[@]} failed${failed:+: ${failed[*]}}"
+echo "=== ${#tests[@]} test programs under Wine, ${#failed[@]} failed${failed:+: ${failed[*]}}," \
+    "${#skipped[@]} with skipped cases${skipped:+: ${skipped[*]}}"
 ((${#failed[@]} == 0))

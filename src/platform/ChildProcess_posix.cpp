@@ -1,6 +1,6 @@
 #include "ChildProcess.h"
 
-#include "TApplication.h"
+#include "NestedLoop.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -78,9 +78,8 @@ void ChildProcess::WaitFor() {
     });
     // No event is processed between the start and here, so an end cannot have been missed.
     if (p.state() == QProcess::NotRunning) return;
-    Application->EnterNestedLoop();
+    NestedLoopScope nested;
     loop.exec();
-    Application->LeaveNestedLoop();
 }
 
 void ChildProcess::Release() {

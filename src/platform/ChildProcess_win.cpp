@@ -1,6 +1,6 @@
 #include "ChildProcess.h"
 
-#include "TApplication.h"
+#include "NestedLoop.h"
 
 #include <QEventLoop>
 #include <QWinEventNotifier>
@@ -37,9 +37,8 @@ void ChildProcess::WaitFor() {
         notifier.setEnabled(false);
         loop.quit();
     });
-    Application->EnterNestedLoop();
+    NestedLoopScope nested;
     loop.exec();
-    Application->LeaveNestedLoop();
 }
 
 void ChildProcess::Release() {

@@ -9,6 +9,8 @@
 
 class QCheckBox;
 class QComboBox;
+class QGridLayout;
+class QLayout;
 class QLineEdit;
 class QListWidget;
 class QListWidgetItem;
@@ -38,10 +40,20 @@ public:
 
     void accept() override;
 
-protected:
-    void showEvent(QShowEvent* event) override;
-
 private:
+    void createColumn(QGridLayout* grid, int column, const QString& caption, QLineEdit* edit,
+                      QListWidget* list, QWidget* buddy, int width);
+    void createFaceColumn(QGridLayout* grid, int column);
+    void createStyleColumn(QGridLayout* grid, int column);
+    void createSizeColumn(QGridLayout* grid, int column);
+    QLayout* createButtons();
+    QWidget* createEffects();
+    QLayout* createSampleAndScripts();
+    void connectControls();
+
+    void FillStyles();
+    void FillSizes();
+    void FillColors();
     void FillFaces();
     void FillScripts();
     void FaceRowChanged();

@@ -31,16 +31,6 @@ private:
     }
 };
 
-// Places the dialog once it has its size, before QDialog centres it by itself.
-class PlaceOnShow : public QObject {
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Show && !event->spontaneous())
-            PlaceStandardDialog(*static_cast<QWidget*>(watched));
-        return false;
-    }
-};
-
 // An undefined slot shows as white, as Qt shows a slot it never had.
 QRgb SlotRgb(TColor c) {
     if (c == -1) return qRgb(255, 255, 255);
@@ -65,8 +55,7 @@ bool TColorDialog::Execute() {
     dialog.setOption(QColorDialog::DontUseNativeDialog);
     dialog.setWindowTitle(u"色の設定"_qs);
     dialog.setCurrentColor(ToQColor(ColorToRGB(Color)));
-    PlaceOnShow placer;
-    dialog.installEventFilter(&placer);
+    PlaceStandardDialogOnShow(dialog);
 
     const bool ok = dialog.exec() == QDialog::Accepted;
     if (ok) {

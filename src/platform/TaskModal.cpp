@@ -1,6 +1,7 @@
 #include "TaskModal.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWindow>
@@ -65,7 +66,23 @@ private:
     QWidget* dialog_;
 };
 
+class PlaceOnShow : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show && !event->spontaneous())
+            PlaceStandardDialog(*static_cast<QWidget*>(watched));
+        return false;
+    }
+};
+
 } // namespace
+
+void PlaceStandardDialogOnShow(QWidget& dialog) {
+    dialog.installEventFilter(new PlaceOnShow(&dialog));
+}
 
 void PlaceStandardDialog(QWidget& dialog) {
     if (!QGuiApplication::primaryScreen()) return;

@@ -3,6 +3,7 @@
 // The real program's windows in a test: a TApplication, Form1 and Form2 created as at
 // start-up, a temporary directory as the current directory and as XDG_CONFIG_HOME.
 
+#include "ModalDriver.h"
 #include "QtEdge.h"
 #include "TApplication.h"
 #include "Unit1.h"
@@ -44,27 +45,13 @@ inline void CreateForms() {
     Application->CreateForm(Form2);
 }
 
-// Answers the next modal box from inside its own loop: hands it to inspect, then closes it.
-// Returns a flag that tells whether a box came at all.
-inline std::shared_ptr<bool> AnswerNextBox(std::function<void(QWidget*)> inspect,
-                                           int button = QMessageBox::Ok) {
-    auto seen = std::make_shared<bool>(false);
-    auto* timer = new QTimer;
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, [timer, seen, inspect, button] {
-        QWidget* w = QApplication::activeModalWidget();
-        if (!w) return;
-        timer->stop();
-        timer->deleteLater();
-        *seen = true;
-        if (inspect) inspect(w);
-        if (auto* box = qobject_cast<QMessageBox*>(w))
-            box->done(button);
-        else
-            w->close();
+// Answers the next modal box from inside its own loop: hands it to inspect, then
+// confirms it. Returns a flag that tells whether a box came at all.
+inline std::shared_ptr<bool> AnswerNextBox(std::function<void(QWidget*)> inspect) {
+    return driver::WhenModal([inspect](QDialog* dlg) {
+        if (inspect) inspect(dlg);
+        if (auto* box = qobject_cast<QMessageBox*>(dlg)) box->done(QMessageBox::Ok);
     });
-    timer->start();
-    return seen;
 }
 
 inline AnsiString BoxText(QWidget* w) {

@@ -2,7 +2,9 @@
 
 // A small test harness for the Qt-free core, so that the same tests run on Linux and,
 // cross-built, under Wine. Each CASE registers itself; CHECK records a failure with its
-// place and goes on; the run ends with "N passed, N failed".
+// place and goes on; SKIP_CASE ends a case that this system cannot run, which then counts
+// as skipped, never as passed. The run ends with "N passed, N failed, N skipped" and exits
+// with 1 on a failure, else kSkipStatus if a case was skipped, else 0.
 
 #include <cstdio>
 #include <functional>
@@ -29,6 +31,13 @@ inline std::string& Current() {
     static std::string s;
     return s;
 }
+inline int& Skips() {
+    static int n = 0;
+    return n;
+}
+
+// The exit status of a run with skipped cases (CTest's SKIP_RETURN_CODE).
+constexpr int kSkipStatus = 77;
 
 struct Register {
     Register(const char* name, std::function<void()> body) {
@@ -64,11 +73,17 @@ inline void Fail(const char* file, int line, const std::string& what) {
     std::printf("FAIL %s: %s:%d: %s\n", Current().c_str(), file, line, what.c_str());
 }
 
+inline void Skip(const std::string& reason) {
+    ++Skips();
+    std::printf("SKIP %s: %s\n", Current().c_str(), reason.c_str());
+}
+
 inline int RunAll() {
-    int passed = 0, failed = 0;
+    int passed = 0, failed = 0, skipped = 0;
     for (auto& c : Cases()) {
         Current() = c.name;
         int before = Failures();
+        int skipsBefore = Skips();
         try {
             c.body();
         } catch (const std::exception& e) {
@@ -76,15 +91,17 @@ inline int RunAll() {
         } catch (...) {
             Fail(__FILE__, __LINE__, "unexpected exception");
         }
-        if (Failures() == before) {
+        if (Failures() != before) {
+            ++failed;
+        } else if (Skips() != skipsBefore) {
+            ++skipped;
+        } else {
             ++passed;
             std::printf("PASS %s\n", c.name);
-        } else {
-            ++failed;
         }
     }
-    std::printf("%d passed, %d failed\n", passed, failed);
-    return failed == 0 ? 0 : 1;
+    std::printf("%d passed, %d failed, %d skipped\n", passed, failed, skipped);
+    return failed != 0 ? 1 : skipped != 0 ? kSkipStatus : 0;
 }
 
 } // namespace check
@@ -95,6 +112,13 @@ inline int RunAll() {
     static void CHECK_CAT(case_, __LINE__)();                                                      \
     static check::Register CHECK_CAT(reg_, __LINE__)(name, CHECK_CAT(case_, __LINE__));            \
     static void CHECK_CAT(case_, __LINE__)()
+
+// Ends the case: this system cannot run it.
+#define SKIP_CASE(reason)                                                                          \
+    do {                                                                                           \
+        check::Skip(reason);                                                                       \
+        return;                                                                                    \
+    } while (0)
 
 #define CHECK(cond)                                                                                \
     do {                                                                                           \

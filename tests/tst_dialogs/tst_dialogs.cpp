@@ -1,5 +1,7 @@
 #include "Cp932.h"
+#include "FontCatalogue.h"
 #include "FontChooser.h"
+#include "ModalDriver.h"
 #include "QtEdge.h"
 #include "Screen.h"
 #include "TColorDialog.h"
@@ -29,23 +31,7 @@ Q_DECLARE_METATYPE(TFont)
 
 namespace {
 
-// Runs action on the next modal dialog other than skip as soon as it is up, standing in
-// for the user. A dialog the action leaves open is cancelled, so that a failed check
-// cannot hang the test.
-void WhenModal(std::function<void(QDialog*)> action, QWidget* skip = nullptr) {
-    auto* timer = new QTimer;
-    timer->setInterval(5);
-    QObject::connect(timer, &QTimer::timeout, [timer, action, skip] {
-        auto* dlg = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        if (!dlg || dlg == skip || !dlg->isVisible()) return;
-        timer->stop();
-        timer->deleteLater();
-        QPointer<QDialog> guard(dlg);
-        action(dlg);
-        if (guard && guard->isVisible()) guard->reject();
-    });
-    timer->start();
-}
+using driver::WhenModal;
 
 TFont MakeFont(const AnsiString& face, int height, int charset, TColor color, TFontStyles style = 0,
                TFontPitch pitch = fpDefault) {
@@ -98,7 +84,7 @@ QPoint ExpectedPlace(const QWidget* dlg) {
 }
 
 QPushButton* ColorDialogButton(QDialog* dlg, QDialogButtonBox::StandardButton which) {
-    return dlg->findChild<QDialogButtonBox*>()->button(which);
+    return driver::StandardButton(dlg, which);
 }
 
 QPushButton* AddCustomButton(QDialog* dlg) {
@@ -118,8 +104,8 @@ private slots:
     void initTestCase();
     void init() { Screen::PixelsPerInch = 96; }
 
-    void faceNames_data();
-    void faceNames();
+    void catalogue_data();
+    void catalogue();
     void fontOkUnchanged_data();
     void fontOkUnchanged();
     void fontNewFace_data();
@@ -148,30 +134,41 @@ void TestDialogs::initTestCase() {
     RegisterFontSubstitutions();
     for (const char* f : {"IPAPGothic", "DejaVu Sans"})
         if (!QFontDatabase::hasFamily(QString::fromLatin1(f)))
-            QSKIP("the IPA and DejaVu fonts are needed");
+            QFAIL("the IPA and DejaVu fonts are needed: tools/install-deps.sh installs them");
 }
 
-void TestDialogs::faceNames_data() {
-    QTest::addColumn<AnsiString>("a");
-    QTest::addColumn<AnsiString>("b");
-    QTest::addColumn<bool>("same");
-    QTest::newRow("ASCII case") << AnsiString("IPAPGothic") << AnsiString("ipapGOTHIC") << true;
-    QTest::newRow("Japanese") << "ＭＳ Ｐゴシック"_sj
-                              << "ＭＳ Ｐゴシック"_sj << true;
-    QTest::newRow("Japanese vs ASCII") << "ＭＳ Ｐゴシック"_sj << AnsiString("MS PGothic") << false;
-    // ア is 83 41 and ヂ 83 61: their trail bytes differ only as 'A' and 'a' do.
-    QTest::newRow("trail byte is no letter") << "IPAア"_sj
-                                             << "IPAヂ"_sj << false;
-    QTest::newRow("prefix") << AnsiString("DejaVu Sans") << AnsiString("DejaVu Sans Mono") << false;
-    QTest::newRow("@ is not `") << AnsiString("@A") << AnsiString("`A") << false;
+void TestDialogs::catalogue_data() {
+    QTest::addColumn<AnsiString>("given");
+    QTest::addColumn<QString>("face");
+    QTest::addColumn<QList<int>>("covers");
+    QTest::newRow("Japanese face") << AnsiString("IPAPGothic") << u"IPAPGothic"_qs
+                                   << QList<int>{SHIFTJIS_CHARSET, ANSI_CHARSET};
+    QTest::newRow("Latin face") << AnsiString("DejaVu Sans") << u"DejaVu Sans"_qs
+                                << QList<int>{ANSI_CHARSET, 204, 161};
+    // Known here only through a substitution: offered all the same, under its own bytes.
+    QTest::newRow("substituted face")
+        << "ＭＳ Ｐゴシック"_sj << u"ＭＳ Ｐゴシック"_qs << QList<int>{SHIFTJIS_CHARSET};
 }
 
-void TestDialogs::faceNames() {
-    QFETCH(AnsiString, a);
-    QFETCH(AnsiString, b);
-    QFETCH(bool, same);
-    QCOMPARE(SameFaceName(a, b), same);
-    QCOMPARE(SameFaceName(b, a), same);
+void TestDialogs::catalogue() {
+    QFETCH(AnsiString, given);
+    QFETCH(QString, face);
+    QFETCH(QList<int>, covers);
+    const std::vector<fontcatalogue::Face> faces = fontcatalogue::Faces(given);
+    int found = 0;
+    for (std::size_t i = 0; i < faces.size(); ++i) {
+        QVERIFY2(!faces[i].bytes.empty() && faces[i].bytes.size() <= TFont::kMaxFaceBytes,
+                 qPrintable(faces[i].name));
+        QVERIFY(!faces[i].name.endsWith(u']'));
+        if (i > 0) QVERIFY(faces[i - 1].name.compare(faces[i].name, Qt::CaseInsensitive) < 0);
+        if (faces[i].name == face) {
+            ++found;
+            QCOMPARE(faces[i].bytes, given);
+        }
+    }
+    QCOMPARE(found, 1);
+    const QList<int> sets = fontcatalogue::CharsetsOf(face);
+    for (int cs : covers) QVERIFY2(sets.contains(cs), qPrintable(QString::number(cs)));
 }
 
 void TestDialogs::fontOkUnchanged_data() {

@@ -1,5 +1,6 @@
 #include "EditorWindow.h"
 #include "ListFile.h"
+#include "ModalDriver.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -53,33 +54,20 @@ QDateTime ModifiedAt(const QString& name) {
 
 // Answers the modal boxes as they come up, in order, with the buttons named, and keeps
 // each box's text.
-class BoxAnswers : public QObject {
+class BoxAnswers {
 public:
-    explicit BoxAnswers(QStringList buttons) : buttons_(std::move(buttons)) {
-        connect(&timer_, &QTimer::timeout, this, &BoxAnswers::Poll);
-        timer_.start(5);
-    }
+    explicit BoxAnswers(QStringList buttons) : buttons_(std::move(buttons)) {}
     QStringList texts;
 
 private:
-    void Poll() {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box || box == last_) return;
-        last_ = box;
+    QStringList buttons_;
+    driver::BoxWatch watch_{[this](QMessageBox* box) {
         texts << box->text();
         const QString wanted = buttons_.isEmpty() ? QString() : buttons_.takeFirst();
-        for (QAbstractButton* button : box->buttons()) {
-            if (button->text().remove(u'&') == wanted) {
-                button->click();
-                return;
-            }
-        }
+        if (driver::ClickButton(box, wanted)) return;
         texts.last() += u" [unanswered]"_qs;
         box->done(-1);
-    }
-    QTimer timer_;
-    QStringList buttons_;
-    QPointer<QMessageBox> last_;
+    }};
 };
 
 } // namespace

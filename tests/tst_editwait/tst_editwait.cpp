@@ -28,6 +28,7 @@ QString StandIn() { return Control(u"bin/plaqo-editor"_qs); }
 // Logs its start, waits until the test releases it, runs the commands of its release in
 // its current directory, logs its end.
 const char kStandIn[] = R"(#!/bin/sh
+PATH=/usr/bin:/bin
 echo $$ >> "$EDITWAIT_DIR/started"
 while [ ! -e "$EDITWAIT_DIR/go.$$" ]; do sleep 0.01; done
 . "$EDITWAIT_DIR/go.$$"
@@ -66,10 +67,9 @@ void ReleaseAll() {
 // Gone from the process table: the program has taken its end.
 bool Reaped(int i) { return !QFileInfo::exists(u"/proc/"_qs + Pid(i)); }
 
-void SetPath(const QString& dir) {
-    static const QByteArray original = qgetenv("PATH");
-    qputenv("PATH", QFile::encodeName(dir) + ":" + original);
-}
+// The only place the program can find an editor: an installed plaqo-editor must never be
+// the one started.
+void SetPath(const QString& dir) { qputenv("PATH", QFile::encodeName(dir)); }
 
 QList<QByteArray> ListItems() {
     QList<QByteArray> items;
@@ -124,25 +124,15 @@ private:
     QElapsedTimer clock_;
 };
 
-// Closes every modal box that comes up while it lives, keeping caption and text.
+// Confirms every box that comes up while it lives, keeping caption and text.
 class BoxWatch {
 public:
-    BoxWatch() {
-        QObject::connect(&timer_, &QTimer::timeout, &timer_, [this] {
-            QWidget* w = QApplication::activeModalWidget();
-            if (!w) return;
-            seen << std::pair{fixture::BoxCaption(w), fixture::BoxText(w)};
-            if (auto* box = qobject_cast<QMessageBox*>(w))
-                box->done(QMessageBox::Ok);
-            else
-                w->close();
-        });
-        timer_.start(5);
-    }
     QList<std::pair<AnsiString, AnsiString>> seen;
 
 private:
-    QTimer timer_;
+    driver::BoxWatch watch_{[this](QMessageBox* box) {
+        seen << std::pair{fixture::BoxCaption(box), fixture::BoxText(box)};
+    }};
 };
 
 } // namespace

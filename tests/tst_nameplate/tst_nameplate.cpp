@@ -1,5 +1,6 @@
 #include "AppFixture.h"
 #include "Exception.h"
+#include "TextFile.h"
 
 #include <QSignalSpy>
 #include <QToolTip>
@@ -171,9 +172,10 @@ void TestNamePlate::failureIsReportedAndHandlerStops() {
         plateDisabled = !Form1->isEnabled();
     });
     auto saved = Form1->Label1->OnClick;
+    // The failure comes from the call itself, so the handler's rest runs if it does not.
     Form1->Label1->OnClick = [&](TObject*) {
         before = true;
-        throw ERegistryException("'Name' の取得に失敗しました"_sj);
+        TextFile missing("no such list.lst");
         after = true;
     };
     QTest::mouseClick(Form1->Label1, Qt::LeftButton);
@@ -182,7 +184,7 @@ void TestNamePlate::failureIsReportedAndHandlerStops() {
     QVERIFY(before);
     QVERIFY(!after);
     QCOMPARE(caption, "名乗板 Ver1.0"_sj);
-    QCOMPARE(text, "'Name' の取得に失敗しました."_sj);
+    QCOMPARE(text, "ﾌｧｲﾙが見つかりません."_sj);
     QVERIFY(plateDisabled);
     QVERIFY(Form1->isEnabled());
 }

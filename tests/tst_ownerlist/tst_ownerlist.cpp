@@ -17,6 +17,7 @@
 #ifdef _WIN32
 #include <windows.h>
 #else
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -349,7 +350,7 @@ CASE("a file without read permission") {
         CHECK(pid > 0 && waitpid(pid, &status, 0) == pid);
         CHECK(WIFEXITED(status));
         if (WIFEXITED(status) && WEXITSTATUS(status) == 99)
-            std::printf("note: could not become an ordinary user; unreadable file not tried\n");
+            check::Skip("could not become an ordinary user; unreadable file not tried");
         else
             CHECK_EQ(WEXITSTATUS(status), 0);
     }
@@ -384,19 +385,38 @@ CASE("the file is released after a failure") {
 }
 #endif
 
-CASE("errno values map onto system error codes") {
-    const std::pair<int, int> rows[] = {
-        {ENOENT, 2}, {ENOTDIR, 3}, {ENAMETOOLONG, 3}, {EMFILE, 4}, {ENFILE, 4},
-        {EACCES, 5}, {EPERM, 5},   {EISDIR, 5},       {EIO, EIO},  {EBUSY, EBUSY},
-#ifdef ELOOP
-        {ELOOP, 3},
-#endif
-    };
-    for (auto [err, code] : rows) CHECK_EQ(SystemErrorCode(err), code);
-    AnsiString message;
-    CHECK_THROWS(EInOutError, RaiseInOutError(4), message);
-    CHECK_EQ(message, AnsiString("ｵｰﾌﾟﾝしたﾌｧｲﾙが多すぎます"_sj));
+#ifndef _WIN32
+CASE("failures of this system give the message the user sees") {
+    // A name longer than the system allows and a loop of links are bad names, as on Windows.
+    fs::create_symlink("loop.b", "loop.a");
+    fs::create_symlink("loop.a", "loop.b");
+    const std::string longName = std::string(300, 'n') + ".lst";
+    for (const char* path : {longName.c_str(), "loop.a"}) {
+        Failure f = ReadFailing(path);
+        CHECK_EQ(f.code, 3);
+        CHECK_EQ(f.message, AnsiString("不正なﾌｧｲﾙ名です"_sj));
+    }
+    fs::remove("loop.a");
+    fs::remove("loop.b");
+
+    // No descriptor left for the list file: in a child, limited to those already open.
+    WriteFile(kListFile, "A\r\n");
+    pid_t pid = fork();
+    if (pid == 0) {
+        const int lowestFree = dup(0);
+        close(lowestFree);
+        rlimit lim{rlim_t(lowestFree), rlim_t(lowestFree)};
+        if (setrlimit(RLIMIT_NOFILE, &lim) != 0) _exit(2);
+        Failure f = ReadFailing(kListFile);
+        _exit(f.code == 4 && f.message == "ｵｰﾌﾟﾝしたﾌｧｲﾙが多すぎます"_sj && f.appended.empty() ? 0
+                                                                                               : 1);
+    }
+    int status = 0;
+    CHECK(pid > 0 && waitpid(pid, &status, 0) == pid);
+    CHECK(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    fs::remove(kListFile);
 }
+#endif
 
 // Runs every case inside a fresh temporary directory, so that no real list file is touched.
 class TempDir {

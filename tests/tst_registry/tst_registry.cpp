@@ -294,10 +294,7 @@ CASE("values other than the written ones are left alone") {
 
 CASE("a key that cannot be created fails every write, naming the value") {
     RawStore store;
-    if (!store.BlockKeyCreation()) {
-        std::printf("SKIP no way to refuse a key on this system\n");
-        return;
-    }
+    if (!store.BlockKeyCreation()) SKIP_CASE("no way to refuse a key on this system");
     TRegistry reg;
     CHECK(!reg.OpenKey(kTestKey, true));
     std::string msg;

@@ -81,16 +81,21 @@ int RunInChild(const std::function<void()>& body) {
     pid_t pid = fork();
     if (pid == 0) {
         int before = check::Failures();
+        int skipsBefore = check::Skips();
         try {
             body();
         } catch (const std::exception& e) {
             check::Fail(__FILE__, __LINE__, "exception in child: "s + e.what());
         }
         std::fflush(stdout);
-        _exit(check::Failures() == before ? 0 : 1);
+        _exit(check::Failures() != before     ? 1
+              : check::Skips() != skipsBefore ? check::kSkipStatus
+                                              : 0);
     }
     int status = 0;
     waitpid(pid, &status, 0);
+    // A case the child could not run is skipped here too.
+    if (WIFEXITED(status) && WEXITSTATUS(status) == check::kSkipStatus) ++check::Skips();
     return status;
 }
 
@@ -101,7 +106,10 @@ double Now() {
     return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
 }
 
-bool ExitedCleanly(int status) { return WIFEXITED(status) && WEXITSTATUS(status) == 0; }
+bool ExitedCleanly(int status) {
+    return WIFEXITED(status) &&
+           (WEXITSTATUS(status) == 0 || WEXITSTATUS(status) == check::kSkipStatus);
+}
 
 // File modes bind everyone but root. Run as root, the child takes over the test's tree
 // and becomes "nobody", so that a read-only file really is read-only to it.
@@ -231,10 +239,8 @@ CASE("a read-only database file is read but never written") {
     chmod(StoreFilePath().c_str(), 0444);
     const std::string before = ReadFile(StoreFilePath());
     int status = RunInChild([] {
-        if (!DropRoot()) {
-            std::printf("SKIP cannot run as an unprivileged user, so file modes bind nothing\n");
-            return;
-        }
+        if (!DropRoot())
+            SKIP_CASE("cannot run as an unprivileged user, so file modes bind nothing");
         TRegistry r;
         CHECK(r.OpenKey(kTestKey, false));
         CHECK_EQ(r.ReadInteger("Width"), 365);
@@ -261,10 +267,8 @@ CASE("a read-only directory lets the store be read but not written") {
     chmod(StoreDirPath().c_str(), 0500);
     const std::string before = ReadFile(StoreFilePath());
     int status = RunInChild([] {
-        if (!DropRoot()) {
-            std::printf("SKIP cannot run as an unprivileged user, so file modes bind nothing\n");
-            return;
-        }
+        if (!DropRoot())
+            SKIP_CASE("cannot run as an unprivileged user, so file modes bind nothing");
         TRegistry r;
         CHECK(r.OpenKey(kTestKey, false));
         CHECK_EQ(r.ReadInteger("Width"), 365);
@@ -420,10 +424,7 @@ CASE("a full disk fails the write and keeps what was stored") {
         } else {
             signal(SIGXFSZ, SIG_IGN);
             rlimit lim{64 * 1024, 64 * 1024};
-            if (setrlimit(RLIMIT_FSIZE, &lim) != 0) {
-                std::printf("SKIP no way to run out of space here\n");
-                return;
-            }
+            if (setrlimit(RLIMIT_FSIZE, &lim) != 0) SKIP_CASE("no way to run out of space here");
             std::printf("INFO full disk: no mount allowed, a 64 KiB file size limit instead\n");
         }
         {

@@ -28,22 +28,7 @@ const QByteArray kList("\x8E\x52\x93\x63 \x91\xBE\x98\x59\r\n"
                        "\xBB\xC4\xB3\r\n");
 const AnsiString kNumeralLine("\xFA\x4A \x90\xA2");
 
-// Runs action on the next modal dialog as soon as it is up, standing in for the user. A
-// dialog the action leaves open is cancelled, so that a failed check cannot hang the test.
-void WhenModal(std::function<void(QDialog*)> action) {
-    auto* timer = new QTimer;
-    timer->setInterval(5);
-    QObject::connect(timer, &QTimer::timeout, [timer, action] {
-        auto* dlg = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        if (!dlg || !dlg->isVisible()) return;
-        timer->stop();
-        timer->deleteLater();
-        QPointer<QDialog> guard(dlg);
-        action(dlg);
-        if (guard && guard->isVisible()) guard->reject();
-    });
-    timer->start();
-}
+using driver::WhenModal;
 
 // The click on the name, then the dialog as the active window.
 bool ShowDialog() {
@@ -88,7 +73,7 @@ template <class T> T* Child(QDialog* dlg, const char* name) {
 }
 
 QPushButton* ColorDialogButton(QDialog* dlg, QDialogButtonBox::StandardButton which) {
-    return dlg->findChild<QDialogButtonBox*>()->button(which);
+    return driver::StandardButton(dlg, which);
 }
 
 // Sets the colour in the dialog and adds it to the custom colours.
@@ -514,7 +499,7 @@ void TestSettingsDialog::fontButton() {
     QFETCH(TColor, color);
     for (const char* family : {"IPAPGothic", "DejaVu Sans"})
         if (!QFontDatabase::hasFamily(QString::fromLatin1(family)))
-            QSKIP("the IPA and DejaVu fonts are needed");
+            QFAIL("the IPA and DejaVu fonts are needed: tools/install-deps.sh installs them");
 
     // The name's font from the layout, with styles and a pitch of its own.
     TFont given;

@@ -36,6 +36,34 @@ int RunStart(int showCommand) {
     return 0;
 }
 
+// The child where the window system has no stand-in entry (any platform but X11, Windows
+// and offscreen): the plate keeps an entry of its own and is minimised as itself.
+int RunStartWithOwnEntry(int showCommand) {
+    fixture::PrepareEnvironment();
+    // The program hands Qt no command-line options: the platform goes by the environment.
+    qputenv("QT_QPA_PLATFORM", "minimal");
+    int argc = 1;
+    char name[] = "tst_startup";
+    char* argv[] = {name, nullptr};
+    TApplication app(argc, argv);
+    fixture::WriteList("First\r\nSecond\r\n");
+    fixture::CreateForms();
+    Application->ShowMainForm(showCommand);
+    QCoreApplication::processEvents();
+    std::printf("shown plate=%d minimized=%d name=%s entry=%d\n", Form1->isVisible(),
+                Form1->isMinimized(), Form1->Label1->Caption().c_str(),
+                Application->ApplicationWindow()->isVisible());
+    // Minimising the plate leaves the settings dialog as it is.
+    Form1->SetWindowState(wsNormal);
+    Form2->Show();
+    Form1->SetWindowState(wsMinimized);
+    QCoreApplication::processEvents();
+    std::printf("minimised plate=%d dialog=%d entry=%d\n", Form1->isMinimized(), Form2->isVisible(),
+                Application->ApplicationWindow()->isVisible());
+    std::fflush(stdout);
+    return 0;
+}
+
 } // namespace
 
 class TestStartup : public QObject {
@@ -43,6 +71,7 @@ class TestStartup : public QObject {
 private slots:
     void showRequest_data();
     void showRequest();
+    void ownEntry();
 };
 
 void TestStartup::showRequest_data() {
@@ -76,8 +105,22 @@ void TestStartup::showRequest() {
     QCOMPARE(lines, expected);
 }
 
+void TestStartup::ownEntry() {
+    QProcess child;
+    child.start(QCoreApplication::applicationFilePath(),
+                {u"--own-entry"_qs, QString::number(SW_SHOWMINNOACTIVE)});
+    QVERIFY(child.waitForFinished(30000));
+    QCOMPARE(child.exitCode(), 0);
+    const QStringList lines =
+        QString::fromLocal8Bit(child.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+    QCOMPARE(lines, (QStringList{u"shown plate=1 minimized=1 name=First entry=0"_qs,
+                                 u"minimised plate=1 dialog=1 entry=0"_qs}));
+}
+
 int main(int argc, char** argv) {
     if (argc == 3 && QByteArray(argv[1]) == "--start") return RunStart(std::atoi(argv[2]));
+    if (argc == 3 && QByteArray(argv[1]) == "--own-entry")
+        return RunStartWithOwnEntry(std::atoi(argv[2]));
     QCoreApplication app(argc, argv);
     TestStartup t;
     return QTest::qExec(&t, argc, argv);

@@ -121,16 +121,10 @@ void Settle() {
 
 // Answers every box as the user would, noting what it said and whether the plate was
 // already on the screen.
-void WatchBoxes() {
-    auto* timer = new QTimer(qApp);
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, [] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box || !box->isVisible()) return;
+driver::BoxWatch WatchBoxes() {
+    return driver::BoxWatch([](QMessageBox* box) {
         g_boxes.push_back({fixture::BoxText(box), fixture::BoxCaption(box), Form1->isVisible()});
-        box->done(QMessageBox::Ok);
     });
-    timer->start();
 }
 
 // The bounds the show handler asked for, before the window system placed the window.
@@ -273,7 +267,7 @@ int Main(int argc, char** argv) {
 
     int qargc = 1;
     TApplication app(qargc, argv);
-    WatchBoxes();
+    const driver::BoxWatch boxes = WatchBoxes();
     fixture::CreateForms();
     NoteAskedBounds();
 

@@ -405,7 +405,7 @@ scenario_no_display() {
     prepare
     local case
     # A socket where a Wayland compositor would be, that answers nothing.
-    python3 -c 'import socket, sys, time
+    /usr/bin/python3 -c 'import socket, sys, time
 s = socket.socket(socket.AF_UNIX); s.bind(sys.argv[1]); s.listen(); time.sleep(120)' \
         "$work/runtime/wayland-mute" &
     local mute=$!
@@ -447,7 +447,7 @@ scenario_qt_options() {
 scenario_error_caption() {
     mkdir -p "$work/run" "$work/config"
     # A socket where the owner list should be: it cannot be opened, "I/O ｴﾗｰ (6)".
-    python3 -c 'import socket, sys; socket.socket(socket.AF_UNIX).bind(sys.argv[1])' \
+    /usr/bin/python3 -c 'import socket, sys; socket.socket(socket.AF_UNIX).bind(sys.argv[1])' \
         "$work/run/plaqo.lst"
     start_plaqo "$work/run" "$work/config"
     wait_error_box

@@ -19,7 +19,8 @@ pkgs=(
     libxcb1-dev libxcb-shape0-dev
     libsqlite3-dev sqlite3
     fonts-ipafont-gothic fonts-dejavu-core fontconfig locales
-    xvfb xauth x11-utils xdotool wmctrl openbox imagemagick
+    xvfb xauth x11-utils xdotool openbox imagemagick wmctrl
+    dbus-daemon at-spi2-core python3-pyatspi
 )
 sanitize_pkgs=(clang libclang-rt-14-dev)
 windows_pkgs=(g++-mingw-w64-x86-64 wine64 nsis zip)

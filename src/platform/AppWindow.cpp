@@ -19,8 +19,7 @@ QIcon AppWindow::ProgramIcon() {
     return QIcon(picture);
 }
 
-AppWindow::AppWindow()
-    : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus) {
+AppWindow::AppWindow() : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint) {
     setAttribute(Qt::WA_ShowWithoutActivating);
     setAttribute(Qt::WA_QuitOnClose, false);
     setFocusPolicy(Qt::NoFocus);
@@ -74,9 +73,14 @@ bool AppWindow::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::Hide:
         QTimer::singleShot(0, this, [this] { Sync(); });
         break;
+    case QEvent::WindowActivate:
+        lastActive_ = form;
+        break;
     case QEvent::WindowStateChange:
-        if (form->isMinimized() && !minimized_ && WindowSystem::Current().HasEntryWindow()) {
-            // Minimising one window minimises the application as a whole.
+        if (form->isMinimized() && !minimized_ && form->IsMainWindow() &&
+            WindowSystem::Current().HasEntryWindow()) {
+            // Minimising the main window minimises the application as a whole; any other
+            // window is minimised on its own.
             form->setWindowState(form->windowState() & ~Qt::WindowMinimized);
             QTimer::singleShot(0, this, [this] { Minimize(); });
         }
@@ -90,12 +94,18 @@ bool AppWindow::eventFilter(QObject* watched, QEvent* event) {
 void AppWindow::changeEvent(QEvent* e) {
     QWidget::changeEvent(e);
     if (e->type() == QEvent::ActivationChange && isActiveWindow() && !minimized_) {
-        // The entry itself takes no input: the focus goes on to the program's window.
+        // The entry itself takes no input: the program's windows come to the front, and
+        // the one that was active last takes the focus.
+        TForm* target = lastActive_ && lastActive_->isVisible() ? lastActive_.data() : nullptr;
         for (const auto& f : forms_)
             if (f && f->isVisible()) {
-                WindowSystem::Current().PassActivation(f);
-                break;
+                if (!target) target = f;
+                if (f != target) f->raise();
             }
+        if (target) {
+            target->raise();
+            WindowSystem::Current().PassActivation(target);
+        }
         return;
     }
     if (e->type() != QEvent::WindowStateChange) return;
@@ -106,9 +116,14 @@ void AppWindow::changeEvent(QEvent* e) {
 }
 
 void AppWindow::closeEvent(QCloseEvent* e) {
-    // Close on the taskbar entry closes the main window, whose close query decides.
+    // The entry stays unless the main window's close goes through; a failed save keeps
+    // everything as it was.
     e->ignore();
-    if (!forms_.isEmpty() && forms_.first()) forms_.first()->close();
+    for (const auto& f : forms_)
+        if (f && f->IsMainWindow()) {
+            f->Close();
+            break;
+        }
 }
 
 void AppWindow::Minimize() {

@@ -33,6 +33,7 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void changeEvent(QEvent* e) override;
+    // "Close" on the taskbar entry closes the main window.
     void closeEvent(QCloseEvent* e) override;
 
 private:
@@ -43,5 +44,7 @@ private:
     QList<QPointer<TForm>> forms_;
     QList<QPointer<TForm>> hiddenByMinimize_;
     QPointer<TForm> showOnRestore_;
+    // The program window that was active last: choosing the entry activates it again.
+    QPointer<TForm> lastActive_;
     bool minimized_ = false;
 };

@@ -74,6 +74,9 @@ bool Covers(const QRawFont& raw, std::initializer_list<char32_t> chars) {
                        [&](char32_t c) { return raw.supportsCharacter(static_cast<uint>(c)); });
 }
 
+// The faces the program's layouts name, which Windows has and this system may lack.
+constexpr const char16_t* kLayoutFaces[] = {u"ＭＳ Ｐゴシック", u"ＭＳ ゴシック"};
+
 } // namespace
 
 std::span<const Script> Scripts() { return kScripts; }
@@ -97,9 +100,16 @@ std::vector<Face> Faces(const AnsiString& given) {
             continue;
         if (!known(name)) faces.push_back({name, bytes});
     }
-    // Choosing the given face gives back its own bytes.
+    // The given face and the Windows faces of the program's own layouts stay selectable
+    // even where this system knows them only through a stand-in, so that the user can go
+    // back to them; choosing one gives back its own bytes.
     const QString givenName = ToQString(given);
     if (!known(givenName)) faces.push_back({givenName, given});
+    for (const char16_t* face : kLayoutFaces) {
+        const QString name = QString::fromUtf16(face);
+        AnsiString bytes;
+        if (!known(name) && FromQString(name, bytes)) faces.push_back({name, bytes});
+    }
     std::sort(faces.begin(), faces.end(), [](const Face& a, const Face& b) {
         return a.name.compare(b.name, Qt::CaseInsensitive) < 0;
     });

@@ -43,8 +43,9 @@ std::span<const int> Sizes();
 std::span<const StyleEntry> Styles();
 
 // The faces of this system whose names code page 932 holds within a face name's length,
-// each family once, without its foundry, sorted without regard to case; the given face
-// among them even when this system knows it only through a substitution.
+// each family once, without its foundry, sorted without regard to case; the given face and
+// the Windows faces of the program's layouts among them even when this system knows them
+// only through a substitution.
 std::vector<Face> Faces(const AnsiString& given);
 
 // The character sets whose text the face can draw.

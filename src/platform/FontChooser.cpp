@@ -208,6 +208,9 @@ void FontChooser::connectControls() {
 
     connect(faceList_, &QListWidget::currentRowChanged, this, &FontChooser::FaceRowChanged);
     connect(faceEdit_, &QLineEdit::textEdited, this, &FontChooser::FaceTyped);
+    // A click takes the row, the highlighted one included.
+    connect(faceList_, &QListWidget::itemClicked, this,
+            [this](QListWidgetItem* item) { faceEdit_->setText(item->text()); });
     connect(styleList_, &QListWidget::currentRowChanged, this, [this](int row) {
         if (row >= 0) styleEdit_->setText(styleList_->item(row)->text());
         UpdateSample();
@@ -256,13 +259,22 @@ void FontChooser::FaceRowChanged() {
 }
 
 void FontChooser::FaceTyped(const QString& text) {
+    // Typing on completes the name from the list, the completed part selected so that the
+    // next key replaces it; deleting does not complete again.
+    const bool typedOn = text.size() > typedFace_.size();
+    typedFace_ = text;
     if (text.isEmpty()) return;
     for (int i = 0; i < faceList_->count(); ++i) {
-        if (faceList_->item(i)->text().startsWith(text, Qt::CaseInsensitive)) {
+        const QString name = faceList_->item(i)->text();
+        if (name.startsWith(text, Qt::CaseInsensitive)) {
             syncing_ = true;
             faceList_->setCurrentRow(i);
             faceList_->scrollToItem(faceList_->item(i), QAbstractItemView::PositionAtTop);
             syncing_ = false;
+            if (typedOn && faceEdit_->cursorPosition() == text.size()) {
+                faceEdit_->setText(name);
+                faceEdit_->setSelection(int(name.size()), int(text.size() - name.size()));
+            }
             return;
         }
     }

@@ -69,6 +69,7 @@ private:
     bool colorMark_ = false;
     bool scriptMark_ = false;
     bool syncing_ = false;
+    QString typedFace_; // the face name as the user typed it, without the completion
 
     QLineEdit* faceEdit_;
     QListWidget* faceList_;

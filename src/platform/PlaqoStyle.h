@@ -3,7 +3,7 @@
 #include <QProxyStyle>
 
 // The program's timings and looks that differ from Qt's defaults: hints after 500 ms
-// (50 ms right after another), a drop-down list that opens below its box.
+// (at once right after another), a drop-down list that opens below its box.
 class PlaqoStyle : public QProxyStyle {
 public:
     using QProxyStyle::QProxyStyle;

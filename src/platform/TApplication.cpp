@@ -1,6 +1,8 @@
 #include "TApplication.h"
 
 #include "AppWindow.h"
+#include "DisplayChoice.h"
+#include "EndSignals.h"
 #include "Exception.h"
 #include "Messages.h"
 #include "PlaqoStyle.h"
@@ -12,12 +14,15 @@
 #include <QDir>
 #include <QEvent>
 #include <QFileInfo>
+#include <QGridLayout>
 #include <QLibraryInfo>
 #include <QMessageBox>
 #include <QScreen>
 #include <QSessionManager>
 #include <QTranslator>
 #include <QWindow>
+#include <cstdlib>
+#include <unistd.h>
 
 TApplication* Application = nullptr;
 
@@ -27,6 +32,60 @@ namespace {
 const QEvent::Type kQuitRequest = static_cast<QEvent::Type>(QEvent::User + 1);
 // Asks the main loop to end once no nested loop is left.
 const QEvent::Type kQuitCheck = static_cast<QEvent::Type>(QEvent::User + 2);
+
+// Qt's messages while it opens the display: held back, and dropped with the rest of its
+// report when no platform can be opened, which Qt would otherwise end with an abort.
+struct HeldMessage {
+    QtMsgType type;
+    QByteArray category;
+    QString text;
+};
+QList<HeldMessage>* heldMessages = nullptr;
+QtMessageHandler qtMessageHandler = nullptr;
+
+void HoldMessage(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+    if (type == QtFatalMsg) {
+        ReportNoDisplay();
+        _exit(1);
+    }
+    heldMessages->append({type, QByteArray(context.category), text});
+}
+
+// The program takes no command-line arguments, so Qt is given none of them either: its
+// own options (-reverse, -platform, -qwindowtitle, ...) would change the windows.
+int& QtArguments(int argc) {
+    static int programNameOnly = 1;
+    if (argc < 1) programNameOnly = 0;
+    if (!ChooseDisplay()) std::exit(1);
+    heldMessages = new QList<HeldMessage>;
+    qtMessageHandler = qInstallMessageHandler(HoldMessage);
+    return programNameOnly;
+}
+
+void ReleaseMessages() {
+    qInstallMessageHandler(qtMessageHandler);
+    for (const HeldMessage& m : *heldMessages) {
+        const QMessageLogContext context(nullptr, 0, nullptr, m.category.constData());
+        qt_message_output(m.type, context, m.text);
+    }
+    delete heldMessages;
+    heldMessages = nullptr;
+}
+
+// A box at least as wide as its caption: the window system draws the caption between the
+// window's icon and its three buttons, and Qt leaves only a little room beside it, so a
+// short text cut the caption down to its first character.
+void WidenToCaption(QMessageBox& box) {
+    auto* grid = qobject_cast<QGridLayout*>(box.layout());
+    if (!grid) return;
+    QFont font = box.font();
+    font.setBold(true);
+    const QFontMetrics m(font);
+    const int button = m.height() + 8;
+    const int width = m.horizontalAdvance(box.windowTitle()) + 5 * button;
+    grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
+                  grid->rowCount(), 0, 1, grid->columnCount());
+}
 
 } // namespace
 
@@ -38,7 +97,8 @@ void CallHandler(const std::function<void()>& handler) {
     }
 }
 
-TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
+TApplication::TApplication(int& argc, char** argv) : QApplication(QtArguments(argc), argv) {
+    ReleaseMessages();
     Application = this;
     setQuitOnLastWindowClosed(false);
     setDesktopFileName(u"io.github.quillmoor.plaqo"_qs);
@@ -58,6 +118,11 @@ TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
     connect(this, &QGuiApplication::commitDataRequest, this, [this](QSessionManager& manager) {
         if (mainForm_ && !mainForm_->QueryEnd()) manager.cancel();
     });
+
+    // Without a session manager the end of a session comes as a signal: the same question,
+    // and nobody left to answer a box.
+    WatchEndSignals(this, [this] { EndSession(); });
+    QAccessible::installFactory(TForm::AccessibleFactory);
 
     appWindow_ = new AppWindow();
     // Until the program sets one, the title is the program file's name.
@@ -122,6 +187,13 @@ void TApplication::TakeQuitRequest() {
     if (nesting_ == 0) exit(0);
 }
 
+void TApplication::EndSession() {
+    if (mainForm_) mainForm_->QueryEnd(false);
+    // Ends every loop at once, nested ones included; nothing waits for them any more.
+    terminated_ = true;
+    exit(0);
+}
+
 void TApplication::LeaveNestedLoop() {
     --nesting_;
     // The quit request may have been taken inside; the main loop ends only after the
@@ -161,6 +233,7 @@ void TApplication::ShowException(const std::exception& e) {
     TaskModalScope modal;
     QMessageBox box(QMessageBox::Critical, ToQString(title_), ToQString(text), QMessageBox::Ok);
     box.setWindowIcon(appWindow_->windowIcon());
+    WidenToCaption(box);
     // Owned by the application window, so it has no taskbar entry of its own.
     box.winId();
     if (appWindow_->isVisible()) box.windowHandle()->setTransientParent(appWindow_->windowHandle());

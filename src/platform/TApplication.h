@@ -54,6 +54,10 @@ public:
     // wait is left.
     void PostQuitMessage();
 
+    // The session ends (a signal): the main window's close query runs once, without the
+    // error box, and the program ends with status 0 whatever it answered.
+    void EndSession();
+
     // Nested loops of the program (the editor wait, the error box, standard dialogs):
     // the main loop ends only when none is running.
     void EnterNestedLoop() override { ++nesting_; }

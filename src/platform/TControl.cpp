@@ -30,6 +30,10 @@ void TControl::SetHint(const AnsiString& hint) {
     self_->setToolTipDuration(2500);
 }
 
+void TControl::SetAccessibleName(const AnsiString& name) {
+    self_->setAccessibleName(ToQString(name));
+}
+
 void TControl::ChangeScale(int m, int d) {
     const QRect r = self_->geometry();
     const int left = MulDiv(r.left(), m, d);

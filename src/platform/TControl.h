@@ -23,6 +23,9 @@ public:
     int TabOrder() const { return tabOrder_; }
     void SetTabOrder(int order);
     void SetHint(const AnsiString& hint);
+    // The name assistive technology gives a control that shows none of its own.
+    void SetAccessibleName(const AnsiString& name);
+    QWidget* Widget() const { return self_; }
 
     // Scales the bounds by m / d edge by edge, so that controls that meet keep meeting.
     virtual void ChangeScale(int m, int d);

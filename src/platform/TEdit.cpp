@@ -1,6 +1,7 @@
 #include "TEdit.h"
 
 #include "Cp932Validator.h"
+#include "Hint.h"
 #include "QtEdge.h"
 
 #include <QFocusEvent>
@@ -31,4 +32,9 @@ void TEdit::SetVisible(bool v) {
     // Hidden while it is the window's focused control: the window itself takes the focus.
     if (!v && window()->focusWidget() == this) window()->setFocus();
     setVisible(v);
+}
+
+void TEdit::leaveEvent(QEvent* e) {
+    QLineEdit::leaveEvent(e);
+    HideHintNow();
 }

@@ -21,4 +21,5 @@ public:
 
 protected:
     void focusInEvent(QFocusEvent* e) override;
+    void leaveEvent(QEvent* e) override;
 };

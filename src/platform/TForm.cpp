@@ -3,12 +3,27 @@
 #include "QtEdge.h"
 #include "WindowSystem.h"
 
+#include <QAccessibleWidget>
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWindow>
-
 #include <algorithm>
+
+namespace {
+
+class FormAccessible : public QAccessibleWidget {
+public:
+    explicit FormAccessible(TForm* form) : QAccessibleWidget(form), form_(form) {}
+    QAccessible::Role role() const override {
+        return form_->IsMainWindow() ? QAccessible::Window : QAccessible::Dialog;
+    }
+
+private:
+    TForm* form_;
+};
+
+} // namespace
 
 namespace {
 
@@ -43,12 +58,25 @@ void TForm::SetCaption(const AnsiString& caption) {
 
 QMargins TForm::FrameMargins() const { return WindowSystem::Current().Frame(this); }
 
+namespace {
+
+// The smallest window the window system shows: Windows' minimum tracking size for a window
+// with a caption bar, and never less than the frame around one pixel. A stored size below
+// it (none, negative, smaller than the frame) would leave a window that is never mapped.
+QSize MinimumOuterSize(const QMargins& frame) {
+    return {std::max(112, frame.left() + frame.right() + 1),
+            std::max(27, frame.top() + frame.bottom() + 1)};
+}
+
+} // namespace
+
 void TForm::ApplyBounds() {
+    const QMargins m = FrameMargins();
+    bounds_.setSize(bounds_.size().expandedTo(MinimumOuterSize(m)));
     // The resize reports new bounds at once: take the target first.
     const QRect target = bounds_;
-    const QMargins m = FrameMargins();
     QSize client(target.width() - m.left() - m.right(), target.height() - m.top() - m.bottom());
-    resize(client.expandedTo(QSize(0, 0)));
+    resize(client.expandedTo(QSize(1, 1)));
     if (positionSet_) MoveOuter(target.topLeft());
     bounds_.moveTopLeft(positionSet_ ? target.topLeft() : bounds_.topLeft());
 }
@@ -96,6 +124,12 @@ void TForm::SetWindowState(TWindowState s) {
 }
 
 void TForm::ShowInState(TWindowState s) {
+    if (s == wsMaximized && !isVisible() && normalClient_.isValid()) {
+        // Mapped again as it was before it was maximised, so that restoring it brings it
+        // back to its normal place and size, not to the maximised ones.
+        setWindowState(windowState() & ~Qt::WindowMaximized);
+        setGeometry(normalClient_);
+    }
     if (s == wsMaximized)
         showMaximized();
     else if (s == wsMinimized)
@@ -123,6 +157,7 @@ void TForm::Show() {
             winId();
             ApplyBounds();
         }
+        if (positionSet_) KeepOnScreen();
         ShowInState(pendingState_);
         // A window without a position of its own is placed while it is shown, and Qt
         // reports that place without a move event.
@@ -132,13 +167,46 @@ void TForm::Show() {
     activateWindow();
 }
 
-bool TForm::RunCloseQuery() {
+void TForm::KeepOnScreen() {
+    // A window wholly outside every screen's free area (a monitor since removed, a smaller
+    // resolution) would never be seen: it goes onto the nearest screen, as little moved as
+    // it can be. One that is partly on a screen stays exactly where it is.
+    const QRect r = bounds_;
+    const QScreen* nearest = nullptr;
+    qint64 best = 0;
+    for (const QScreen* s : QGuiApplication::screens()) {
+        const QRect a = s->availableGeometry();
+        if (a.intersects(r)) return;
+        const qint64 dx = std::max({0, a.left() - r.right(), r.left() - a.right()});
+        const qint64 dy = std::max({0, a.top() - r.bottom(), r.top() - a.bottom()});
+        if (!nearest || dx * dx + dy * dy < best) {
+            nearest = s;
+            best = dx * dx + dy * dy;
+        }
+    }
+    if (!nearest) return;
+    const QRect a = nearest->availableGeometry();
+    const int left = std::clamp(r.left(), a.left(), std::max(a.left(), a.right() + 1 - r.width()));
+    const int top = std::clamp(r.top(), a.top(), std::max(a.top(), a.bottom() + 1 - r.height()));
+    SetLeft(left);
+    SetTop(top);
+}
+
+bool TForm::RunCloseQuery(bool reportFailure) {
     bool canClose = true;
     bool failed = true;
-    CallHandler([&] {
+    auto query = [&] {
         if (OnCloseQuery) OnCloseQuery(this, canClose);
         failed = false;
-    });
+    };
+    if (reportFailure) {
+        CallHandler(query);
+    } else {
+        try {
+            query();
+        } catch (const std::exception&) {
+        }
+    }
     return !failed && canClose;
 }
 
@@ -155,7 +223,12 @@ void TForm::closeEvent(QCloseEvent* e) {
     }
 }
 
-bool TForm::QueryEnd() { return RunCloseQuery(); }
+QAccessibleInterface* TForm::AccessibleFactory(const QString& className, QObject* object) {
+    if (className == u"TForm"_qs) return new FormAccessible(static_cast<TForm*>(object));
+    return nullptr;
+}
+
+bool TForm::QueryEnd(bool reportFailure) { return RunCloseQuery(reportFailure); }
 
 void TForm::TrackBounds() {
     if (!isVisible() || isMinimized()) return;
@@ -166,13 +239,14 @@ void TForm::TrackBounds() {
         // Keep the outer size that was asked for, now that the real frame is known.
         QSize client(bounds_.width() - real.left() - real.right(),
                      bounds_.height() - real.top() - real.bottom());
-        client = client.expandedTo(QSize(0, 0));
+        client = client.expandedTo(QSize(1, 1));
         if (client != size()) {
             resize(client);
             return;
         }
     }
     bounds_ = WindowSystem::Current().OuterBounds(this);
+    if (windowState() == Qt::WindowNoState) normalClient_ = geometry();
 }
 
 void TForm::MoveOuter(QPoint topLeft) { WindowSystem::Current().MoveOuter(this, topLeft); }

@@ -5,6 +5,7 @@
 #include "TControl.h"
 #include "TFont.h"
 
+#include <QAccessible>
 #include <QRect>
 #include <QWidget>
 
@@ -58,6 +59,7 @@ public:
     void SetCloseEndsProgram(std::function<void()> endProgram) {
         endProgram_ = std::move(endProgram);
     }
+    bool IsMainWindow() const { return bool(endProgram_); }
 
     // The frame that the window system puts around the client area: the standard frame
     // until the window manager has reported its own.
@@ -65,8 +67,13 @@ public:
     // Moves the window so that its outer top-left corner lies at topLeft.
     void MoveOuter(QPoint topLeft);
 
-    // The session manager asks before a log-out: the close query's answer.
-    bool QueryEnd();
+    // The session manager asks before a log-out: the close query's answer. A failure is
+    // reported only where someone can still answer the box.
+    bool QueryEnd(bool reportFailure = true);
+
+    // For assistive technology: the main window is a window, the others dialogs, each
+    // named by its caption.
+    static QAccessibleInterface* AccessibleFactory(const QString& className, QObject* object);
 
 protected:
     void closeEvent(QCloseEvent* e) override;
@@ -84,9 +91,10 @@ protected:
 
 private:
     void ApplyBounds();
+    void KeepOnScreen();
     void ShowInState(TWindowState s);
     void TrackBounds();
-    bool RunCloseQuery();
+    bool RunCloseQuery(bool reportFailure = true);
 
     AnsiString caption_;
     QRect bounds_;
@@ -94,5 +102,7 @@ private:
     // The window manager's frame differs from the one assumed until it is reported.
     bool frameKnown_ = false;
     TWindowState pendingState_ = wsNormal;
+    // The client area in the normal state, as last seen.
+    QRect normalClient_;
     std::function<void()> endProgram_;
 };

@@ -1,6 +1,7 @@
 #include "TLabel.h"
 
 #include "Cp932.h"
+#include "Hint.h"
 #include "MulDiv.h"
 #include "QtEdge.h"
 #include "TPanel.h"
@@ -11,7 +12,26 @@
 #include <algorithm>
 #include <cstring>
 
-TLabel::TLabel(QWidget* parent) : QWidget(parent), TControl(this), color_(clBtnFace) {
+namespace {
+
+// The text as the label shows it: "&&" draws one "&", a single "&" nothing.
+QString WithoutMnemonics(const QString& text) {
+    QString shown;
+    shown.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == u'&' && i + 1 < text.size())
+            ++i;
+        else if (text[i] == u'&')
+            continue;
+        shown += text[i];
+    }
+    return shown;
+}
+
+} // namespace
+
+TLabel::TLabel(QWidget* parent) : QLabel(parent), TControl(this), color_(clBtnFace) {
+    setTextFormat(Qt::PlainText);
     setFocusPolicy(Qt::NoFocus);
     setAttribute(Qt::WA_OpaquePaintEvent);
     if (auto* panel = qobject_cast<TPanel*>(parent)) {
@@ -29,6 +49,10 @@ TLabel::TLabel(QWidget* parent) : QWidget(parent), TControl(this), color_(clBtnF
 namespace {
 
 bool IsLineEnd(char c) { return c == '\r' || c == '\n'; }
+
+// More than any screen shows of a label.
+constexpr std::size_t kReadLines = 256;
+constexpr std::size_t kReadColumns = 4096;
 
 // At most `lines` lines of at most `columns` characters each, from the start of the
 // caption; CR LF, a lone CR and a lone LF each end a line, as Windows draws them.
@@ -67,6 +91,9 @@ void TLabel::SetCaption(const AnsiString& caption) {
     if (c == caption_) return;
     caption_ = std::move(c);
     shownValid_ = false;
+    // Assistive technology reads the QLabel side: the text as shown, bounded as the drawing
+    // is, so that a name of any length costs no more than a screenful.
+    setText(WithoutMnemonics(VisiblePart(caption_, kReadLines, kReadColumns)));
     AdjustSize();
     update();
 }
@@ -100,9 +127,11 @@ void TLabel::AdjustSize() {
 }
 
 void TLabel::showEvent(QShowEvent* e) {
-    QWidget::showEvent(e);
+    QLabel::showEvent(e);
     if (sizePending_) AdjustSize();
 }
+
+void TLabel::SetFocusControl(TControl* control) { setBuddy(control ? control->Widget() : nullptr); }
 
 void TLabel::SetColor(TColor c) {
     if (c == color_) return;
@@ -153,4 +182,9 @@ void TLabel::mousePressEvent(QMouseEvent* e) { click_.Press(e); }
 
 void TLabel::mouseReleaseEvent(QMouseEvent* e) {
     if (click_.Release(e, this) && OnClick) CallHandler([this] { OnClick(this); });
+}
+
+void TLabel::leaveEvent(QEvent* e) {
+    QLabel::leaveEvent(e);
+    HideHintNow();
 }

@@ -6,14 +6,16 @@
 #include "TFont.h"
 
 #include <QFont>
-#include <QWidget>
+#include <QLabel>
 
 class TPanel;
 
 // An opaque label: fills its rectangle with its colour, then draws its text at the top
 // left, not wrapped, line breaks starting new lines, tabs expanded, "&" marking the
-// mnemonic. Its colour follows the parent panel until it is given one of its own.
-class TLabel : public QWidget, public TControl {
+// mnemonic. Its colour follows the parent panel until it is given one of its own. It draws
+// itself; its QLabel side holds the text as shown, for assistive technology, and the
+// control it labels.
+class TLabel : public QLabel, public TControl {
     Q_OBJECT
 public:
     explicit TLabel(QWidget* parent);
@@ -34,6 +36,9 @@ public:
     bool Visible() const { return !isHidden(); }
     void SetVisible(bool v);
 
+    // The control this label names, for assistive technology.
+    void SetFocusControl(TControl* control);
+
     TNotifyEvent OnClick;
 
     // A label sized to its text only moves: its scaled font sizes it.
@@ -45,6 +50,7 @@ protected:
     void mousePressEvent(QMouseEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
     void mouseDoubleClickEvent(QMouseEvent*) override {}
+    void leaveEvent(QEvent* e) override;
 
 private:
     void FontChanged();

@@ -4,6 +4,7 @@
 #include <QEvent>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QWindow>
 
 TaskModalScope::TaskModalScope() : active_(QApplication::activeWindow()) {
     for (QWidget* w : QApplication::topLevelWidgets()) {
@@ -31,6 +32,40 @@ TaskModalScope::~TaskModalScope() {
 
 namespace {
 
+QMargins FrameOf(const QWidget& w) {
+    return w.isVisible() && w.windowHandle() ? w.windowHandle()->frameMargins() : QMargins();
+}
+
+QPoint StandardPlace(const QWidget& dialog, const QMargins& frame) {
+    const QSize s = QGuiApplication::primaryScreen()->geometry().size();
+    const QSize d = dialog.size().grownBy(frame);
+    // C++ division truncates toward zero, as the placement wants.
+    return {(s.width() - d.width()) / 2, (s.height() - d.height()) / 3};
+}
+
+// The dialog's own frame is known for certain only once the window system has framed it,
+// which is before it first appears: if it differs from the one assumed, the dialog is
+// placed again then, once.
+class PlaceWhenFramed : public QObject {
+public:
+    explicit PlaceWhenFramed(QWidget* dialog) : QObject(dialog), dialog_(dialog) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::Expose) return false;
+        const QMargins frame = FrameOf(*dialog_);
+        if (frame.isNull()) return false;
+        watched->removeEventFilter(this);
+        deleteLater();
+        const QPoint place = StandardPlace(*dialog_, frame);
+        if (dialog_->frameGeometry().topLeft() != place) dialog_->move(place);
+        return false;
+    }
+
+private:
+    QWidget* dialog_;
+};
+
 class PlaceOnShow : public QObject {
 public:
     using QObject::QObject;
@@ -50,10 +85,17 @@ void PlaceStandardDialogOnShow(QWidget& dialog) {
 }
 
 void PlaceStandardDialog(QWidget& dialog) {
-    QScreen* screen = QGuiApplication::primaryScreen();
-    if (!screen) return;
-    const QSize s = screen->geometry().size();
-    const QSize d = dialog.frameGeometry().size();
-    // C++ division truncates toward zero, as the placement wants.
-    dialog.move((s.width() - d.width()) / 2, (s.height() - d.height()) / 3);
+    if (!QGuiApplication::primaryScreen()) return;
+    if (const QMargins own = FrameOf(dialog); !own.isNull()) {
+        dialog.move(StandardPlace(dialog, own));
+        return;
+    }
+    // Not framed yet: the window manager frames it as it frames the program's other
+    // windows, and until then Qt takes the position as that of the client area.
+    QMargins assumed;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w != &dialog && !(assumed = FrameOf(*w)).isNull()) break;
+    dialog.move(StandardPlace(dialog, assumed) + QPoint(assumed.left(), assumed.top()));
+    dialog.winId();
+    dialog.windowHandle()->installEventFilter(new PlaceWhenFramed(&dialog));
 }

@@ -25,8 +25,8 @@ private:
     QList<QPointer<QWidget>> focused_;
 };
 
-// Places a standard dialog centred across and one third of the free height down the
-// primary screen, not clamped, without changing its size.
+// Places a standard dialog by its outer frame centred across and one third of the free
+// height down the primary screen, not clamped, without changing its size.
 void PlaceStandardDialog(QWidget& dialog);
 // The same, each time the dialog is shown: once it has its size, before the dialog centres
 // itself by its own rule.

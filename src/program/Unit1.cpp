@@ -46,6 +46,7 @@ TForm1::TForm1() {
     Edit1->SetBounds(8, 8, 340, 20);
     Edit1->SetFont(WindowFont);
     Edit1->SetHint("メモを書くことができます。"_sj);
+    Edit1->SetAccessibleName("メモ"_sj);
 
     Timer1 = new TTimer(this, 500);
 

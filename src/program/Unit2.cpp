@@ -56,6 +56,7 @@ TForm2::TForm2() {
     ComboBox1->SetBounds(58, 64, 135, 20);
     ComboBox1->SetText("Anyone");
     Label4 = MakeLabel(this, 6, 64, 42, 12, "所有者 :"_sj);
+    Label4->SetFocusControl(ComboBox1);
     Button1 = MakeButton(this, 30, 134, 206, 20, "了解"_sj);
     Button2 = MakeButton(this, 30, 90, 97, 20, "フォント変更"_sj);
     Button3 = MakeButton(this, 133, 90, 103, 20, "背面色変更"_sj);

@@ -4,7 +4,9 @@
 #
 #   plate_e2e.sh PLAQO SCENARIO
 #
-# Scenarios: start, about, close_saves, missing_list, store_unwritable, minimise.
+# Scenarios: start, about, close_saves, missing_list, store_unwritable, minimise, signals,
+# no_display, qt_options, error_caption, standard_dialogs, accessibility, entry_close,
+# entry_activate, about_states, tiny_store, offscreen_store.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=x11.sh
@@ -17,7 +19,8 @@ here=$(cd "$(dirname "$0")" && pwd)
 PLAQO=$(realpath "$1")
 scenario=$2
 [ -x "$PLAQO" ] || fail "$PLAQO is not built"
-for tool in Xvfb openbox xdotool xwininfo xprop import sqlite3 iconv; do
+for tool in Xvfb openbox xdotool xwininfo xprop import sqlite3 iconv dbus-daemon wmctrl \
+    xmessage; do
     command -v "$tool" >/dev/null || fail "$tool is missing: bash tools/install-deps.sh"
 done
 
@@ -334,9 +337,360 @@ scenario_minimise() {
     until_ok 10 frame_is "$about" "$a" || fail "About came back at $(frame "$about"), not $a"
 }
 
+# term_taken: the program no longer catches SIGTERM (bit 15 of the caught signals).
+term_taken() {
+    local caught
+    caught=$(sed -n 's/^SigCgt:\s*//p' "/proc/$plaqo_pid/status" 2>/dev/null) || return 1
+    [ -n "$caught" ] && ((!(0x$caught & 0x4000)))
+}
+
+# A shut-down, a service manager, a closed terminal or Ctrl+C: the settings are saved as
+# at a close, and the program ends with status 0, also when the save fails.
+scenario_signals() {
+    local sig f
+    for sig in TERM HUP INT; do
+        rm -rf "$work/config"
+        prepare
+        start_plaqo "$work/run" "$work/config"
+        wait_plate
+        read -r -a f <<<"$(frame "$plate")"
+        xdotool windowmove "$plate" 40 50
+        until_ok 10 frame_is_not "$plate" "${f[*]}" || fail "the plate was not moved"
+        read -r -a f <<<"$(frame "$plate")"
+        kill -s "$sig" "$plaqo_pid"
+        wait_exit
+        [ "$status" -eq 0 ] || fail "exit status $status after SIG$sig"
+        check_record "${f[@]}" "${NAMES[0]}"
+    done
+
+    # A save that fails shows no box: nobody is left to answer it.
+    mv "$work/config" "$work/saved"
+    : >"$work/config"
+    start_plaqo "$work/run" "$work/config"
+    wait_plate
+    kill -s TERM "$plaqo_pid"
+    wait_exit
+    [ "$status" -eq 0 ] || fail "exit status $status after SIGTERM with a failing save"
+
+    # A second signal ends the program at once, even while the first one's save waits for
+    # a store that another program holds locked.
+    rm -f "$work/config"
+    mv "$work/saved" "$work/config"
+    start_plaqo "$work/run" "$work/config"
+    wait_plate
+    mkfifo "$work/lock"
+    sqlite3 "$work/config/plaqo/registry.db" <"$work/lock" >"$work/lock.out" 2>&1 &
+    local holder=$!
+    exec 5>"$work/lock"
+    echo "BEGIN EXCLUSIVE; SELECT 'held';" >&5
+    until_ok 10 grep -q held "$work/lock.out" || fail "the store could not be locked"
+    kill -s TERM "$plaqo_pid"
+    # Two signals sent at once would count as one: the second goes once the first has been
+    # taken, which hands SIGTERM back to its usual action.
+    until_ok 10 term_taken || fail "the program never took the first SIGTERM"
+    kill -s TERM "$plaqo_pid" 2>/dev/null || true
+    wait_exit
+    exec 5>&-
+    wait "$holder" || true
+    [ "$status" -eq $((128 + 15)) ] || fail "exit status $status after a second SIGTERM, not ended by it"
+}
+
+# no_display_run ENV...: the program started with that environment and a bounded time;
+# its exit status into $status, its standard error into $work/err.
+no_display_run() {
+    status=0
+    (cd "$work/run" && exec env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM \
+        XDG_RUNTIME_DIR="$work/runtime" XDG_CONFIG_HOME="$work/config" "$@" \
+        timeout -s KILL 30 "$PLAQO") >/dev/null 2>"$work/err" || status=$?
+}
+
+# Without a display the program says so in one line and ends with status 1; where an X
+# display can be reached it is used, whatever platform the session prefers.
+scenario_no_display() {
+    prepare
+    local case
+    # A socket where a Wayland compositor would be, that answers nothing.
+    /usr/bin/python3 -c 'import socket, sys, time
+s = socket.socket(socket.AF_UNIX); s.bind(sys.argv[1]); s.listen(); time.sleep(120)' \
+        "$work/runtime/wayland-mute" &
+    local mute=$!
+    until_ok 10 test -S "$work/runtime/wayland-mute" || fail "no stand-in Wayland socket"
+    for case in "" "QT_QPA_PLATFORM=wayland" "QT_QPA_PLATFORM=xcb DISPLAY=:65534" \
+        "XDG_SESSION_TYPE=wayland WAYLAND_DISPLAY=wayland-mute"; do
+        # shellcheck disable=SC2086
+        no_display_run $case
+        [ "$status" -eq 1 ] || fail "exit status $status without a display ($case): $(cat "$work/err")"
+        [ "$(wc -l <"$work/err")" -eq 1 ] && grep -q 'ディスプレイ' "$work/err" &&
+            grep -qi 'display' "$work/err" ||
+            fail "not one line in Japanese and English ($case): $(cat "$work/err")"
+    done
+    kill "$mute" 2>/dev/null || true
+
+    # A Wayland session with XWayland: the plate runs on X.
+    (cd "$work/run" && XDG_CONFIG_HOME=$work/config XDG_SESSION_TYPE=wayland \
+        QT_QPA_PLATFORM=wayland WAYLAND_DISPLAY=wayland-none exec "$PLAQO") >>"$work/plaqo.log" 2>&1 &
+    plaqo_pid=$!
+    wait_plate
+    close_and_expect_exit_0
+}
+
+# Qt's own command-line options change nothing: the program takes no arguments.
+scenario_qt_options() {
+    prepare
+    start_plaqo "$work/run" "$work/config" -reverse -qwindowtitle Mirror -platform offscreen \
+        -style windows -qwindowgeometry 200x100+500+500
+    wait_plate
+    wait_taskbar_window
+    [ -z "$(windows_named Mirror)" ] || fail "a window took the title given on the command line"
+    # The name starts at the left edge, not mirrored to the right.
+    until_ok 10 at_least 200 pixels dark "$plate" 1 1 40 70 || fail "the name is not drawn at the left"
+    close_and_expect_exit_0
+}
+
+# An error box with a short text still shows the whole caption: as much of it as the
+# plate's caption bar shows of "名乗板 Ver1.1".
+scenario_error_caption() {
+    mkdir -p "$work/run" "$work/config"
+    # A socket where the owner list should be: it cannot be opened, "I/O ｴﾗｰ (6)".
+    /usr/bin/python3 -c 'import socket, sys; socket.socket(socket.AF_UNIX).bind(sys.argv[1])' \
+        "$work/run/plaqo.lst"
+    start_plaqo "$work/run" "$work/config"
+    wait_error_box
+    local box=$found ink plate_ink
+    until_ok 10 is_active "$box" || fail "the error box was not activated"
+    ink=$(caption_ink "$box")
+    answer_box "$box"
+    wait_plate
+    plate_ink=$(caption_ink "$plate")
+    echo "caption ink: box $ink, plate $plate_ink"
+    ((plate_ink > 50 && ink * 10 >= plate_ink * 9)) ||
+        fail "the error box's caption is cut: $ink light pixels against the plate's $plate_ink"
+}
+
+# standard_place_is WINDOW: the outer frame at ((screen width - width) div 2,
+# (screen height - height) div 3).
+standard_place_is() {
+    local f
+    prop "$1" _NET_FRAME_EXTENTS | grep -q '=' || return 1
+    read -r -a f <<<"$(frame "$1")"
+    ((f[0] == (1024 - f[2]) / 2 && f[1] == (768 - f[3]) / 3))
+}
+
+# The font and colour dialogs are placed by their outer frame.
+scenario_standard_dialogs() {
+    prepare
+    start_plaqo "$work/run" "$work/config"
+    wait_plate
+    open_about
+    local button title
+    for button in "78 100 フォント" "184 100 色の設定"; do
+        read -r x y title <<<"$button"
+        xdotool mousemove --window "$about" "$x" "$y" click 1
+        wait_window "$title"
+        local dialog=$found
+        until_ok 10 standard_place_is "$dialog" ||
+            fail "\"$title\" at $(frame "$dialog"), not placed by its frame"
+        activate "$dialog"
+        xdotool key Escape
+        until_ok 10 gone "$dialog" || fail "\"$title\" stayed after Escape"
+    done
+}
+
+# Assistive technology, through AT-SPI: both windows named by their captions, the name
+# and the sentence as labels, the memo field named, the owner box labelled.
+scenario_accessibility() {
+    prepare
+    start_session_bus
+    export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
+    start_plaqo "$work/run" "$work/config"
+    wait_plate
+    open_about
+    /usr/bin/python3 "$here/accessibility.py" "${NAMES[0]}" >"$work/a11y.log" 2>&1 ||
+        fail "$(cat "$work/a11y.log")"
+}
+
+# "Close" on the taskbar entry, as a panel sends it: the plate's close, with its save.
+scenario_entry_close() {
+    local f minimised
+    for minimised in no yes; do
+        rm -rf "$work/config"
+        prepare
+        start_plaqo "$work/run" "$work/config"
+        wait_plate
+        wait_taskbar_window
+        local entry=$found
+        read -r -a f <<<"$(frame "$plate")"
+        xdotool windowmove "$plate" 30 40
+        until_ok 10 frame_is_not "$plate" "${f[*]}" || fail "the plate was not moved"
+        read -r -a f <<<"$(frame "$plate")"
+        if [ "$minimised" = yes ]; then
+            xdotool windowminimize "$plate"
+            until_ok 10 wm_state_is "$entry" Iconic || fail "the application was not minimised"
+        fi
+        wmctrl -i -c "$entry"
+        wait_exit
+        [ "$status" -eq 0 ] || fail "exit status $status after Close on the entry (minimised: $minimised)"
+        check_record "${f[@]}" "${NAMES[0]}"
+    done
+
+    # A failed save keeps everything as it was, the entry included.
+    rm -rf "$work/config"
+    : >"$work/config"
+    start_plaqo "$work/run" "$work/config"
+    wait_plate
+    wait_taskbar_window
+    local entry=$found
+    wmctrl -i -c "$entry"
+    wait_error_box
+    answer_box "$found"
+    plaqo_alive || fail "the program ended after a failed save"
+    viewable "$plate" || fail "the plate went away after a failed save"
+    until_ok 10 viewable "$entry" || fail "the taskbar entry went away after a failed save"
+}
+
+# stacked_above A B: window A lies above window B.
+stacked_above() {
+    local list a b
+    list=$(xprop -root _NET_CLIENT_LIST_STACKING | sed 's/.*# //; s/,//g')
+    a=$(printf '0x%x' "$1")
+    b=$(printf '0x%x' "$2")
+    awk -v a="$a" -v b="$b" '{ for (i = 1; i <= NF; i++) { if ($i == a) ia = i; if ($i == b) ib = i } }
+        END { exit !(ia && ib && ia > ib) }' <<<"$list"
+}
+
+# Choosing the taskbar entry brings the program's windows to the front and activates the
+# one that was active last.
+scenario_entry_activate() {
+    prepare
+    start_plaqo "$work/run" "$work/config"
+    wait_plate
+    wait_taskbar_window
+    local entry=$found
+    xmessage -geometry 1024x768+0+0 -title Cover cover >/dev/null 2>&1 &
+    local cover_pid=$!
+    wait_window Cover
+    local cover=$found
+    activate "$cover"
+    xdotool windowactivate "$entry" 2>/dev/null || true
+    until_ok 10 is_active "$plate" || fail "the plate was not activated through its entry"
+    until_ok 10 stacked_above "$plate" "$cover" || fail "the plate stayed covered"
+
+    open_about
+    activate "$cover"
+    xdotool windowactivate "$entry" 2>/dev/null || true
+    until_ok 10 is_active "$about" || fail "About, active last, was not activated through the entry"
+    until_ok 10 stacked_above "$plate" "$cover" || fail "the plate stayed covered"
+    until_ok 10 stacked_above "$about" "$cover" || fail "About stayed covered"
+    kill "$cover_pid" 2>/dev/null || true
+}
+
+# About is minimised on its own, and comes back in the state it was hidden in.
+scenario_about_states() {
+    prepare
+    start_plaqo "$work/run" "$work/config"
+    wait_plate
+    wait_taskbar_window
+    local entry=$found a
+    open_about
+    until_ok 10 frame_size_is "$about" 278 189 || fail "About is $(frame "$about")"
+    a=$(frame "$about")
+    xdotool windowminimize "$about"
+    until_ok 10 wm_state_is "$about" Iconic || fail "About was not minimised"
+    viewable "$plate" || fail "minimising About took the plate away"
+    wm_state_is "$entry" Normal || fail "minimising About minimised the application"
+    activate "$about"
+    until_ok 10 frame_is "$about" "$a" || fail "About came back at $(frame "$about"), not $a"
+
+    # Hidden while maximised: shown maximised again, and restored to where it was.
+    wmctrl -i -r "$about" -b add,maximized_vert,maximized_horz
+    until_ok 10 frame_is_not "$about" "$a" || fail "About was not maximised"
+    wmctrl -i -c "$about"
+    until_ok 10 gone "$about" || fail "About stayed after its close box"
+    open_about 200
+    until_ok 10 maximised "$about" || fail "About came back not maximised: $(prop "$about" _NET_WM_STATE)"
+    wmctrl -i -r "$about" -b remove,maximized_vert,maximized_horz
+    until_ok 10 frame_is "$about" "$a" || fail "About was restored to $(frame "$about"), not $a"
+}
+
+maximised() {
+    prop "$1" _NET_WM_STATE | grep -q _NET_WM_STATE_MAXIMIZED_VERT &&
+        prop "$1" _NET_WM_STATE | grep -q _NET_WM_STATE_MAXIMIZED_HORZ
+}
+
+framed() {
+    prop "$1" _NET_FRAME_EXTENTS | grep -q '='
+}
+
+# seed_bounds CONFIG LEFT TOP WIDTH HEIGHT: a stored record with those bounds.
+seed_bounds() {
+    seed_record "$1"
+    local name
+    local -A v=([Left]=$2 [Top]=$3 [Width]=$4 [Height]=$5)
+    for name in "${!v[@]}"; do
+        sqlite3 "$1/plaqo/registry.db" "update vals set data = x'$(le32 "${v[$name]}")'
+            where name = '$name'"
+    done
+}
+
+# stored_value CONFIG NAME: a stored integer as a signed number.
+stored_value() {
+    local hex
+    hex=$(sqlite3 "$1/plaqo/registry.db" "select hex(data) from vals where name = '$2'")
+    local v=$((0x${hex:6:2}${hex:4:2}${hex:2:2}${hex:0:2}))
+    echo $((v >= 0x80000000 ? v - 0x100000000 : v))
+}
+
+# A stored size the window system cannot show: the smallest window instead, which shows
+# and closes, and the close stores what it really has.
+scenario_tiny_store() {
+    local size f
+    for size in "0 0" "1 1" "-5 -40" "20 10"; do
+        rm -rf "$work/config"
+        prepare
+        # shellcheck disable=SC2086
+        seed_bounds "$work/config" 100 100 $size
+        start_plaqo "$work/run" "$work/config"
+        wait_window "$PLATE"
+        plate=$found
+        until_ok 10 framed "$plate" || fail "the plate was not framed"
+        read -r -a f <<<"$(frame "$plate")"
+        ((f[2] >= 112 && f[3] >= 27)) || fail "the plate is ${f[2]} x ${f[3]} for a stored $size"
+        close_plate
+        wait_exit
+        [ "$status" -eq 0 ] || fail "exit status $status for a stored size $size"
+        [ "$(stored_value "$work/config" Width) $(stored_value "$work/config" Height)" = "${f[2]} ${f[3]}" ] ||
+            fail "stored $(stored_value "$work/config" Width) x $(stored_value "$work/config" Height), the plate was ${f[2]} x ${f[3]}"
+    done
+}
+
+# A stored place wholly off the screen: the plate comes onto the nearest edge. The close
+# stores where it really is.
+scenario_offscreen_store() {
+    local row f
+    for row in "5000 5000 524 568" "-3000 100 0 100" "300 -900 300 0"; do
+        read -r -a p <<<"$row"
+        rm -rf "$work/config"
+        prepare
+        seed_bounds "$work/config" "${p[0]}" "${p[1]}" 500 200
+        start_plaqo "$work/run" "$work/config"
+        wait_window "$PLATE"
+        plate=$found
+        until_ok 10 frame_is "$plate" "${p[2]} ${p[3]} 500 200" ||
+            fail "the plate stored at ${p[0]} ${p[1]} shows at $(frame "$plate")"
+        close_plate
+        wait_exit
+        [ "$(stored_value "$work/config" Left) $(stored_value "$work/config" Top)" = "${p[2]} ${p[3]}" ] ||
+            fail "stored at $(stored_value "$work/config" Left) $(stored_value "$work/config" Top), not ${p[2]} ${p[3]}"
+    done
+}
+
 start_x
 case "$scenario" in
-start | about | close_saves | missing_list | store_unwritable | minimise) "scenario_$scenario" ;;
+start | about | close_saves | missing_list | store_unwritable | minimise | signals | no_display | \
+    qt_options | error_caption | standard_dialogs | accessibility | entry_close | \
+    entry_activate | about_states | tiny_store | offscreen_store)
+    "scenario_$scenario"
+    ;;
 *) fail "unknown scenario $scenario" ;;
 esac
 echo "PASS: $scenario"

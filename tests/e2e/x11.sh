@@ -9,6 +9,7 @@ work=""
 xvfb_pid=""
 wm_pid=""
 plaqo_pid=""
+bus_pid=""
 
 fail() {
     echo "FAIL: $*" >&2
@@ -28,10 +29,10 @@ fail() {
 
 cleanup() {
     local pid
-    for pid in "$plaqo_pid" "$wm_pid" "$xvfb_pid"; do
+    for pid in "$plaqo_pid" "$bus_pid" "$wm_pid" "$xvfb_pid"; do
         [ -z "$pid" ] || kill "$pid" 2>/dev/null || true
     done
-    for pid in "$plaqo_pid" "$wm_pid" "$xvfb_pid"; do
+    for pid in "$plaqo_pid" "$bus_pid" "$wm_pid" "$xvfb_pid"; do
         [ -z "$pid" ] || wait "$pid" 2>/dev/null || true
     done
     [ -z "$work" ] || rm -rf "$work"
@@ -68,10 +69,22 @@ start_x() {
     until_ok 20 test -e "$work/wm-ready" || fail "openbox did not start"
 }
 
-# start_plaqo DIR CONFIG: the program with DIR as its current directory and CONFIG as
-# XDG_CONFIG_HOME.
+# start_session_bus: a private session bus, through which the accessibility bus is found.
+start_session_bus() {
+    dbus-daemon --session --nofork --nopidfile --print-address=3 3>"$work/bus" \
+        >"$work/bus.log" 2>&1 &
+    bus_pid=$!
+    until_ok 10 test -s "$work/bus" || fail "the session bus did not start: $(cat "$work/bus.log")"
+    DBUS_SESSION_BUS_ADDRESS=$(head -n 1 "$work/bus")
+    export DBUS_SESSION_BUS_ADDRESS
+}
+
+# start_plaqo DIR CONFIG [ARGUMENTS...]: the program with DIR as its current directory and
+# CONFIG as XDG_CONFIG_HOME. A background job of a script starts with SIGINT ignored; the
+# program gets the signals' usual actions, as from a terminal.
 start_plaqo() {
-    (cd "$1" && XDG_CONFIG_HOME=$2 exec "$PLAQO") >>"$work/plaqo.log" 2>&1 &
+    (cd "$1" && XDG_CONFIG_HOME=$2 exec env --default-signal=INT,HUP,TERM "$PLAQO" "${@:3}") \
+        >>"$work/plaqo.log" 2>&1 &
     plaqo_pid=$!
 }
 
@@ -284,4 +297,15 @@ stored() {
     sqlite3 -readonly "$1/plaqo/registry.db" \
         "select name, type, hex(data) from vals where key = 'Software\\Quillmoor\\Plaqo'" |
         LC_ALL=C sort
+}
+
+# caption_ink WINDOW: how many pixels of the caption's text the window manager drew: the
+# light pixels of the caption bar between the window's icon and its three buttons (the
+# left 22 and right 64 pixels of the frame).
+caption_ink() {
+    local f t
+    read -r -a f <<<"$(frame "$1")"
+    t=$(prop "$1" _NET_FRAME_EXTENTS | sed -n 's/.*= *//p' | cut -d, -f3 | tr -d ' ')
+    import -window root -crop "$((f[2] - 86))x$t+$((f[0] + 22))+${f[1]}" -depth 8 txt:- 2>/dev/null |
+        awk -F'[(),]+' 'NR > 1 && $3 > 230 && $4 > 230 && $5 > 230 { n++ } END { print n + 0 }'
 }

@@ -118,6 +118,8 @@ private slots:
     void fontSize();
     void fontCancel();
     void fontRefusesUnknownFace();
+    void fontLayoutFaceStaysOffered();
+    void fontFaceCompletion();
     void colorInitial_data();
     void colorInitial();
     void colorCustomColors();
@@ -435,6 +437,50 @@ void TestDialogs::fontRefusesUnknownFace() {
     QVERIFY(!warned.isEmpty());
     QVERIFY(stillOpen);
     QCOMPARE(d.Font.Name(), AnsiString("DejaVu Sans"));
+}
+
+void TestDialogs::fontLayoutFaceStaysOffered() {
+    // Another face was chosen and saved: the plate's layout face can still be chosen back.
+    TFontDialog d;
+    d.Font.Assign(MakeFont("DejaVu Sans", -64, ANSI_CHARSET, clBlack));
+    bool offered = false;
+    WhenModal([&](QDialog* dlg) {
+        auto* list = Child<QListWidget>(dlg, "faceList");
+        offered = !list->findItems(u"ＭＳ Ｐゴシック"_qs, Qt::MatchExactly).isEmpty();
+        ClickItem(list, u"ＭＳ Ｐゴシック"_qs);
+        ClickOk(dlg);
+    });
+    QVERIFY(d.Execute());
+    QVERIFY(offered);
+    QCOMPARE(d.Font.Name(), "ＭＳ Ｐゴシック"_sj);
+}
+
+void TestDialogs::fontFaceCompletion() {
+    TFontDialog d;
+    d.Font.Assign(MakeFont("DejaVu Sans", -12, ANSI_CHARSET, clBlack));
+    QString completed, selected, afterDelete, afterClick;
+    WhenModal([&](QDialog* dlg) {
+        auto* edit = Child<QLineEdit>(dlg, "faceEdit");
+        auto* list = Child<QListWidget>(dlg, "faceList");
+        Type(edit, u"ipap"_qs);
+        completed = edit->text();
+        selected = edit->selectedText();
+        // Deleting the completed part leaves what was typed, not completed again.
+        QTest::keyClick(edit, Qt::Key_Backspace);
+        afterDelete = edit->text();
+        // A click on the highlighted row takes it.
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                          list->visualItemRect(list->currentItem()).center());
+        afterClick = edit->text();
+        // A name not in the list would bring up a box; the dialog is cancelled instead.
+        if (afterClick == u"IPAPGothic"_qs) ClickOk(dlg);
+    });
+    QVERIFY(d.Execute());
+    QCOMPARE(completed, u"IPAPGothic"_qs);
+    QCOMPARE(selected, u"Gothic"_qs);
+    QCOMPARE(afterDelete, u"IPAP"_qs);
+    QCOMPARE(afterClick, u"IPAPGothic"_qs);
+    QCOMPARE(d.Font.Name(), AnsiString("IPAPGothic"));
 }
 
 void TestDialogs::colorInitial_data() {

@@ -3,6 +3,7 @@
 #include "TextFile.h"
 
 #include <QSignalSpy>
+#include <QToolTip>
 
 class TestNamePlate : public QObject {
     Q_OBJECT
@@ -19,6 +20,9 @@ private slots:
     void failureIsReportedAndHandlerStops();
     void failingCloseQueryKeepsPlateOpen();
     void focusGoesToVisibleMemoField();
+    void hintsFollowThePointer();
+    void placeOffTheScreen_data();
+    void placeOffTheScreen();
     void quitWaitsForNestedWait();
 };
 
@@ -212,6 +216,56 @@ void TestNamePlate::focusGoesToVisibleMemoField() {
     Form1->Edit1->SetVisible(false);
     QVERIFY(QApplication::focusWidget() != Form1->Edit1);
     QVERIFY(!Form1->Panel1->hasFocus() && !Form1->Panel2->hasFocus());
+}
+
+void TestNamePlate::hintsFollowThePointer() {
+    const QString nameHint = u"ここをクリックすると設定を変更できます。"_qs;
+    const QString memoHint = u"メモを書くことができます。"_qs;
+    Form1->Edit1->SetVisible(true);
+    Form1->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(Form1));
+    QTest::mouseMove(Form1->Label1, QPoint(40, 30));
+    QTRY_VERIFY_WITH_TIMEOUT(QToolTip::isVisible() && QToolTip::text() == nameHint, 3000);
+
+    // The pointer rests a moment, then goes off the control: the hint goes at once, not
+    // after a pause.
+    QTest::qWait(100);
+    QTest::mouseMove(Form1->Edit1, QPoint(20, 10));
+    QVERIFY(!QToolTip::isVisible());
+    // Right after another hint the next one comes within the short pause (50 ms), far
+    // sooner than the usual 500 ms.
+    QTRY_VERIFY_WITH_TIMEOUT(QToolTip::isVisible() && QToolTip::text() == memoHint, 250);
+    QTest::mouseMove(Form1->Label1, QPoint(40, 30));
+    QVERIFY(!QToolTip::isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(QToolTip::isVisible() && QToolTip::text() == nameHint, 250);
+    QTest::mouseMove(Form1->Panel2, QPoint(352, 16));
+    QVERIFY(!QToolTip::isVisible());
+    Form1->Edit1->SetVisible(false);
+}
+
+void TestNamePlate::placeOffTheScreen_data() {
+    const QRect a = QGuiApplication::primaryScreen()->availableGeometry();
+    QTest::addColumn<QPoint>("stored");
+    QTest::addColumn<QPoint>("shown");
+    // Partly on the screen: exactly where it was stored.
+    QTest::newRow("partly off the right")
+        << QPoint(a.right() - 50, 10) << QPoint(a.right() - 50, 10);
+    QTest::newRow("partly above") << QPoint(10, a.top() - 90) << QPoint(10, a.top() - 90);
+    // Wholly off: onto the nearest edge, moved as little as it can be.
+    QTest::newRow("right of the screen")
+        << QPoint(a.right() + 500, 10) << QPoint(a.right() + 1 - 300, 10);
+    QTest::newRow("below and left")
+        << QPoint(a.left() - 2000, a.bottom() + 40) << QPoint(a.left(), a.bottom() + 1 - 100);
+}
+
+void TestNamePlate::placeOffTheScreen() {
+    QFETCH(QPoint, stored);
+    QFETCH(QPoint, shown);
+    TForm form;
+    form.SetBounds(stored.x(), stored.y(), 300, 100);
+    form.Show();
+    QCOMPARE(QPoint(form.Left(), form.Top()), shown);
+    QCOMPARE(form.frameGeometry().topLeft(), shown);
 }
 
 void TestNamePlate::quitWaitsForNestedWait() {

@@ -40,11 +40,11 @@ int RunStart(int showCommand) {
 // and offscreen): the plate keeps an entry of its own and is minimised as itself.
 int RunStartWithOwnEntry(int showCommand) {
     fixture::PrepareEnvironment();
-    int argc = 3;
+    // The program hands Qt no command-line options: the platform goes by the environment.
+    qputenv("QT_QPA_PLATFORM", "minimal");
+    int argc = 1;
     char name[] = "tst_startup";
-    char option[] = "-platform";
-    char platform[] = "minimal";
-    char* argv[] = {name, option, platform, nullptr};
+    char* argv[] = {name, nullptr};
     TApplication app(argc, argv);
     fixture::WriteList("First\r\nSecond\r\n");
     fixture::CreateForms();

@@ -794,9 +794,15 @@ void TestStorage::startup_data() {
                {"s.face", Bytes("ＭＳ Ｐゴシック"_sj)},
                {"s.parentcolor", "1"},
                {"s.memovisible", "1"}});
-    row("Left -500", ListFile, kList, Stored, With(stored, Int("Left", -500)), showClose,
+    // Partly off the screen: shown where it was stored. Wholly off: on the screen's edge.
+    row("Left -300", ListFile, kList, Stored, With(stored, Int("Left", -300)), showClose,
         Without(restored, "s.left") +
-            Expect{{"s.asked.left", "-500"}, {"s.asked.width", "420"}, {"s.offleft", "1"}});
+            Expect{{"s.asked.left", "-300"}, {"s.asked.width", "420"}, {"s.offleft", "1"}});
+    row("Left -500", ListFile, kList, Stored, With(stored, Int("Left", -500)), showClose,
+        Without(restored, "s.left") + Expect{{"s.asked.left", "-500"},
+                                             {"s.asked.width", "420"},
+                                             {"s.offleft", "0"},
+                                             {"s.left", "0"}});
 
     // The failure is reported before the plate shows; the stored settings are applied
     // all the same, so the close writes them back unchanged.

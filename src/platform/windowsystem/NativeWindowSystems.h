@@ -18,3 +18,6 @@ std::span<const NativeWindowSystem> NativeWindowSystems();
 std::unique_ptr<WindowSystem> CreatePlainWindowSystem(bool entryWindow);
 std::unique_ptr<WindowSystem> CreateX11WindowSystem();
 std::unique_ptr<WindowSystem> CreateWindowsWindowSystem();
+
+// Whether an X display can be opened, before Qt opens it.
+bool X11DisplayReachable();

@@ -100,3 +100,11 @@ public:
 std::unique_ptr<WindowSystem> CreateX11WindowSystem() {
     return std::make_unique<X11WindowSystem>();
 }
+
+bool X11DisplayReachable() {
+    if (qEnvironmentVariableIsEmpty("DISPLAY")) return false;
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    const bool ok = c && xcb_connection_has_error(c) == 0;
+    if (c) xcb_disconnect(c);
+    return ok;
+}

@@ -1,0 +1,4 @@
+#include "DisplayChoice.h"
+
+// A Windows session always has its desktop.
+bool ChooseDisplay() { return true; }

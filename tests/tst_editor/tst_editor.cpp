@@ -1,7 +1,7 @@
 #include "EditorWindow.h"
 #include "ListFile.h"
-#include "Utf8List.h"
 #include "ModalDriver.h"
+#include "Utf8List.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -6,6 +6,7 @@
 
 Writes, next to this script:
   plaqo.png      32 x 32, 4-bit palette PNG (the window icon, built into the program)
+  plaqo-icon.inc the same 32 x 32 picture as ready pixels, compiled into the program
   plaqo.ico      32 x 32, 4 bpp bitmap with AND mask (the Windows program icon MAINICON)
   plaqo-16.png, plaqo-24.png
                  the same plate drawn pixel by pixel at 16 and 24, 16 colours
@@ -386,12 +387,30 @@ def ico(pixels):
     return directory + entry + image
 
 
+def pixels_inc(pixels):
+    """The 32 x 32 picture as 0xAARRGGBB words (transparent is 0), compiled into the
+    program so that it shows its icon without decoding a PNG at start."""
+    words = []
+    for row in pixels:
+        for i in row:
+            if i == TRANSPARENT:
+                words.append(0)
+            else:
+                r, g, b = PALETTE[i]
+                words.append(0xFF000000 | r << 16 | g << 8 | b)
+    lines = ["// Written by resources/make-icon.py from the same picture as plaqo.png."]
+    for k in range(0, len(words), 8):
+        lines.append(" ".join("0x%08x," % w for w in words[k:k + 8]))
+    return ("\n".join(lines) + "\n").encode()
+
+
 def main():
     here = os.path.dirname(os.path.abspath(__file__))
     pixels = parse(PICTURE)
     outputs = {
         "plaqo.png": png(pixels),
         "plaqo.ico": ico(pixels),
+        "plaqo-icon.inc": pixels_inc(pixels),
         "plaqo-16.png": png(parse(PICTURE_16, 16)),
         "plaqo-24.png": png(parse(PICTURE_24, 24)),
     }

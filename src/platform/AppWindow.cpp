@@ -8,14 +8,26 @@
 #include <QCloseEvent>
 #include <QEvent>
 #include <QGuiApplication>
+#include <QImage>
 #include <QScreen>
 #include <QTimer>
 #include <QWindow>
 #include <QWindowStateChangeEvent>
 
+#include <cstdint>
+
+namespace {
+
+// The icon's picture as ready pixels: nothing to decode at start.
+alignas(4) const std::uint32_t kIconPixels[32 * 32] = {
+#include "plaqo-icon.inc"
+};
+
+} // namespace
+
 QIcon AppWindow::ProgramIcon() {
-    // Read as what it is: naming the format spares loading every image plugin.
-    static const QPixmap picture(u":/plaqo.png"_qs, "PNG");
+    static const QPixmap picture = QPixmap::fromImage(QImage(
+        reinterpret_cast<const uchar*>(kIconPixels), 32, 32, QImage::Format_ARGB32_Premultiplied));
     return QIcon(picture);
 }
 

@@ -3,6 +3,7 @@
 #include "Cp932.h"
 
 #include <QApplication>
+#include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QPalette>
 
@@ -64,16 +65,29 @@ QColor ToQColor(TColor color) {
 
 TColor FromQColor(const QColor& c) { return RGBColor(c.red(), c.green(), c.blue()); }
 
-QFont ToQFont(const TFont& font) {
+namespace {
+
+QFont MakeQFont(const TFont& font, bool drawing) {
     QFont f;
     const QString face = ToQString(font.Name());
     // A Windows face that this system lacks goes straight to its stand-ins: asking for the
     // missing face first makes fontconfig sort every font on the system.
     const QStringList standIns = QFont::substitutes(face);
-    if (standIns.isEmpty())
+    if (standIns.isEmpty()) {
         f.setFamily(face);
-    else
+    } else if (drawing) {
+        // One family only: a list of several makes Qt ask fontconfig for the fallback
+        // fonts of every script the text holds as soon as it is laid out (~2.5 M
+        // instructions each); with one family they are asked for only when a glyph lacks.
+        auto installed = std::find_if(standIns.begin(), standIns.end(),
+                                      [](const QString& s) { return QFontDatabase::hasFamily(s); });
+        if (installed != standIns.end())
+            f.setFamily(*installed);
+        else
+            f.setFamilies(standIns + QStringList{face});
+    } else {
         f.setFamilies(standIns + QStringList{face});
+    }
     // No glyph is drawn larger than the largest window; a stored size of billions of
     // points would only exhaust the rasteriser.
     const int h = std::clamp(font.Height(), -kMaxFontPixels, kMaxFontPixels);
@@ -95,6 +109,12 @@ QFont ToQFont(const TFont& font) {
     f.setStyleHint(QFont::SansSerif);
     return f;
 }
+
+} // namespace
+
+QFont ToQFont(const TFont& font) { return MakeQFont(font, false); }
+
+QFont ToDrawingQFont(const TFont& font) { return MakeQFont(font, true); }
 
 void RegisterFontSubstitutions() {
     // Windows' Japanese faces, in their own names; the stored face name stays unchanged.

@@ -20,7 +20,7 @@ AnsiString TEdit::Text() const {
 
 void TEdit::SetText(const AnsiString& t) { setText(ToQString(t)); }
 
-void TEdit::SetFont(const TFont& font) { setFont(ToQFont(font)); }
+void TEdit::SetFont(const TFont& font) { setFont(ToDrawingQFont(font)); }
 
 void TEdit::focusInEvent(QFocusEvent* e) {
     QLineEdit::focusInEvent(e);

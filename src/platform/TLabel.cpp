@@ -154,7 +154,7 @@ void TLabel::ChangeScale(int m, int d) {
 }
 
 void TLabel::FontChanged() {
-    qfont_ = ToQFont(Font);
+    qfont_ = ToDrawingQFont(Font);
     shownValid_ = false;
     AdjustSize();
     update();

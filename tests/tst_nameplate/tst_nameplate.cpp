@@ -1,15 +1,20 @@
 #include "AppFixture.h"
 #include "Exception.h"
+#include "QtEdge.h"
 #include "TextFile.h"
 
 #include <QSignalSpy>
 #include <QToolTip>
+
+Q_DECLARE_METATYPE(TFont)
 
 class TestNamePlate : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase();
     void startsWithFirstNameAndLayoutLook();
+    void drawnInTheFaceOfItsFont_data();
+    void drawnInTheFaceOfItsFont();
     void labelColourRule_data();
     void labelColourRule();
     void labelTextEndsAtNul();
@@ -53,6 +58,23 @@ void TestNamePlate::startsWithFirstNameAndLayoutLook() {
     QVERIFY(Form1->Label2->isVisible());
     QCOMPARE(Form1->Panel2->height(), 33);
     QCOMPARE(Form1->Label1->geometry(), Form1->Panel1->rect().adjusted(1, 1, -1, -1));
+}
+
+void TestNamePlate::drawnInTheFaceOfItsFont_data() {
+    QTest::addColumn<TFont>("font");
+    QTest::newRow("name, Windows face")
+        << TFont("ＭＳ Ｐゴシック"_sj, -64, SHIFTJIS_CHARSET, clBlack);
+    QTest::newRow("fixed-pitch Windows face")
+        << TFont("ＭＳ ゴシック"_sj, -12, SHIFTJIS_CHARSET, clWindowText);
+}
+
+void TestNamePlate::drawnInTheFaceOfItsFont() {
+    // The one family a self-drawn control uses is the face that the full list reaches.
+    QFETCH(TFont, font);
+    const QFontInfo drawn(ToDrawingQFont(font));
+    const QFontInfo full(ToQFont(font));
+    QCOMPARE(drawn.family(), full.family());
+    QCOMPARE(drawn.pixelSize(), full.pixelSize());
 }
 
 void TestNamePlate::labelColourRule_data() {

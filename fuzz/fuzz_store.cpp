@@ -1,9 +1,13 @@
 // Fuzzes the reading of the settings store: any bytes as registry.db, read as a start
 // reads it and then written as a save writes it. Whatever the file holds, nothing may
-// crash, and a value that was written reads back as written.
+// crash, and a value written into a sound file reads back as written. (In a file whose
+// damage SQLite does not notice, such as rows out of their index's order, a lookup may
+// find another row; nothing can promise a read-back there.)
 
 #include "Exception.h"
 #include "TRegistry.h"
+
+#include <sqlite3.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -26,6 +30,23 @@ const char* const kKey = "\\Software\\Quillmoor\\Plaqo";
 
 std::string g_file;
 
+// The file passes SQLite's own check of its tables and indexes.
+bool Sound() {
+    sqlite3* db = nullptr;
+    bool ok = false;
+    if (sqlite3_open_v2(g_file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &st, nullptr) == SQLITE_OK &&
+            sqlite3_step(st) == SQLITE_ROW) {
+            const auto* text = sqlite3_column_text(st, 0);
+            ok = text && std::string(reinterpret_cast<const char*>(text)) == "ok";
+        }
+        sqlite3_finalize(st);
+    }
+    sqlite3_close(db);
+    return ok;
+}
+
 void Setup() {
     char dir[] = "/tmp/plaqo-fuzz-store-XXXXXX";
     REQUIRE(mkdtemp(dir));
@@ -44,6 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     REQUIRE(f);
     REQUIRE(std::fwrite(data, 1, size, f) == size);
     std::fclose(f);
+    const bool sound = Sound();
 
     {
         TRegistry reg;
@@ -74,7 +96,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         } catch (const ERegistryException&) {
         }
     }
-    if (written) {
+    if (written && sound) {
         TRegistry reg;
         REQUIRE(reg.OpenKey(kKey, false));
         REQUIRE(reg.ReadInteger("Width") == 365);

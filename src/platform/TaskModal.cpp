@@ -44,26 +44,32 @@ QPoint StandardPlace(const QWidget& dialog, const QMargins& frame) {
 }
 
 // The dialog's own frame is known for certain only once the window system has framed it,
-// which is before it first appears: if it differs from the one assumed, the dialog is
-// placed again then, once.
+// which is around its first appearance: until the frame stands where it should, the dialog
+// is placed again at each exposure or move, a few times at most, so that a user's own move
+// later is never undone.
 class PlaceWhenFramed : public QObject {
 public:
     explicit PlaceWhenFramed(QWidget* dialog) : QObject(dialog), dialog_(dialog) {}
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() != QEvent::Expose) return false;
+        if (event->type() != QEvent::Expose && event->type() != QEvent::Move) return false;
         const QMargins frame = FrameOf(*dialog_);
         if (frame.isNull()) return false;
-        watched->removeEventFilter(this);
-        deleteLater();
         const QPoint place = StandardPlace(*dialog_, frame);
-        if (dialog_->frameGeometry().topLeft() != place) dialog_->move(place);
+        if (dialog_->frameGeometry().topLeft() == place || ++tries_ > kMaxTries) {
+            watched->removeEventFilter(this);
+            deleteLater();
+        } else {
+            dialog_->move(place);
+        }
         return false;
     }
 
 private:
+    static constexpr int kMaxTries = 4;
     QWidget* dialog_;
+    int tries_ = 0;
 };
 
 class PlaceOnShow : public QObject {

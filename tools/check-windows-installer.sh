@@ -6,18 +6,8 @@
 set -euo pipefail
 setup=$(realpath "${1:?usage: check-windows-installer.sh SETUP.EXE}")
 
-find_tool() {
-    for c in "$@"; do
-        if command -v "$c" >/dev/null 2>&1; then command -v "$c"; return 0; fi
-        if [ -x "$c" ]; then echo "$c"; return 0; fi
-    done
-    return 1
-}
-wine=$(find_tool wine64 /usr/lib/wine/wine64 wine) || {
-    echo "wine64 is missing: bash tools/install-deps.sh --windows" >&2
-    exit 1
-}
-wineserver=$(find_tool wineserver /usr/lib/wine/wineserver64 /usr/lib/wine/wineserver)
+# shellcheck source=find-wine.sh
+. "$(dirname "$0")/find-wine.sh"
 
 prefix=$(mktemp -d "${TMPDIR:-/tmp}/plaqo-setup.XXXXXX")
 cleanup() {

@@ -10,21 +10,8 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 out=${BUILD_WINDOWS:-$root/build-windows}
 
-find_tool() {
-    for c in "$@"; do
-        if command -v "$c" >/dev/null 2>&1; then command -v "$c"; return 0; fi
-        if [ -x "$c" ]; then echo "$c"; return 0; fi
-    done
-    return 1
-}
-wine=$(find_tool wine64 /usr/lib/wine/wine64 wine) || {
-    echo "wine64 is missing: bash tools/install-deps.sh --windows" >&2
-    exit 1
-}
-wineserver=$(find_tool wineserver /usr/lib/wine/wineserver64 /usr/lib/wine/wineserver) || {
-    echo "wineserver is missing: bash tools/install-deps.sh --windows" >&2
-    exit 1
-}
+# shellcheck source=find-wine.sh
+. "$(dirname "$0")/find-wine.sh"
 export WINE=$wine WINESERVER=$wineserver
 
 # The Qt widget tests are written against the offscreen platform, which Qt for Windows

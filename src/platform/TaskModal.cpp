@@ -1,5 +1,7 @@
 #include "TaskModal.h"
 
+#include "WindowSystem.h"
+
 #include <QApplication>
 #include <QEvent>
 #include <QGuiApplication>
@@ -43,32 +45,47 @@ QPoint StandardPlace(const QWidget& dialog, const QMargins& frame) {
     return {(s.width() - d.width()) / 2, (s.height() - d.height()) / 3};
 }
 
-// The dialog's own frame is known for certain only once the window system has framed it,
-// which is around its first appearance: until the frame stands where it should, the dialog
-// is placed again at each exposure or move, a few times at most, so that a user's own move
-// later is never undone.
+// The dialog's own frame is known for certain only once the window manager has framed it,
+// some time after it appears, and the frame it reports first may not be the last. While the
+// dialog is shown it is placed again whenever its frame is reported anew, and until it first
+// stands where it should, also at each exposure or move, a few times at most, so that a
+// user's own move later is not undone. Its place is read from its native window, which
+// learns of a new frame before the widget does.
 class PlaceWhenFramed : public QObject {
 public:
-    explicit PlaceWhenFramed(QWidget* dialog) : QObject(dialog), dialog_(dialog) {}
+    explicit PlaceWhenFramed(QWidget* dialog) : QObject(dialog), dialog_(dialog) {
+        dialog->windowHandle()->installEventFilter(this);
+        WindowSystem::Current().WatchFrame(dialog, this, [this] { Place(true); });
+    }
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() != QEvent::Expose && event->type() != QEvent::Move) return false;
-        const QMargins frame = FrameOf(*dialog_);
-        if (frame.isNull()) return false;
-        const QPoint place = StandardPlace(*dialog_, frame);
-        if (dialog_->frameGeometry().topLeft() == place || ++tries_ > kMaxTries) {
-            watched->removeEventFilter(this);
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Hide)
             deleteLater();
-        } else {
-            dialog_->move(place);
-        }
+        else if (event->type() == QEvent::Expose || event->type() == QEvent::Move)
+            Place(false);
         return false;
     }
 
 private:
-    static constexpr int kMaxTries = 4;
+    void Place(bool frameChanged) {
+        QWindow* window = dialog_->windowHandle();
+        if (!window || !dialog_->isVisible()) return;
+        const QMargins frame = window->frameMargins();
+        if (frame.isNull()) return;
+        const QPoint place = StandardPlace(*dialog_, frame);
+        if (window->framePosition() == place) {
+            settled_ = true;
+        } else if (frameChanged || (!settled_ && ++tries_ <= kMaxTries)) {
+            window->setFramePosition(place);
+        } else {
+            settled_ = true;
+        }
+    }
+
+    static constexpr int kMaxTries = 8;
     QWidget* dialog_;
+    bool settled_ = false;
     int tries_ = 0;
 };
 
@@ -94,14 +111,14 @@ void PlaceStandardDialog(QWidget& dialog) {
     if (!QGuiApplication::primaryScreen()) return;
     if (const QMargins own = FrameOf(dialog); !own.isNull()) {
         dialog.move(StandardPlace(dialog, own));
-        return;
+    } else {
+        // Not framed yet: the window manager frames it as it frames the program's other
+        // windows, and until then Qt takes the position as that of the client area.
+        QMargins assumed;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w != &dialog && !(assumed = FrameOf(*w)).isNull()) break;
+        dialog.move(StandardPlace(dialog, assumed) + QPoint(assumed.left(), assumed.top()));
     }
-    // Not framed yet: the window manager frames it as it frames the program's other
-    // windows, and until then Qt takes the position as that of the client area.
-    QMargins assumed;
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (w != &dialog && !(assumed = FrameOf(*w)).isNull()) break;
-    dialog.move(StandardPlace(dialog, assumed) + QPoint(assumed.left(), assumed.top()));
     dialog.winId();
-    dialog.windowHandle()->installEventFilter(new PlaceWhenFramed(&dialog));
+    new PlaceWhenFramed(&dialog);
 }

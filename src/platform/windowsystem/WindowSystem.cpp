@@ -29,6 +29,8 @@ QMargins WindowSystem::Frame(const QWidget* window) const {
 
 bool WindowSystem::FrameReported(const QWidget*) const { return true; }
 
+void WindowSystem::WatchFrame(QWidget*, QObject*, std::function<void()>) {}
+
 QRect WindowSystem::OuterBounds(const QWidget* window) const { return window->frameGeometry(); }
 
 void WindowSystem::MoveOuter(QWidget* window, QPoint topLeft) { window->move(topLeft); }

@@ -4,8 +4,10 @@
 #include <QPoint>
 #include <QRect>
 #include <QString>
+#include <functional>
 #include <memory>
 
+class QObject;
 class QWidget;
 
 // What the window system does differently, behind one small interface: the program's one
@@ -33,6 +35,11 @@ public:
     virtual QMargins Frame(const QWidget* window) const;
     // Whether the frame has been reported, so that the outer bounds can be trusted.
     virtual bool FrameReported(const QWidget* window) const;
+    // Calls `changed` each time the window manager reports a new frame for the window,
+    // for as long as `context` lives: where it reports the frame some time after the window
+    // is shown, what was placed by a frame assumed until then is placed again. Nothing where
+    // the frame is known as the window is shown.
+    virtual void WatchFrame(QWidget* window, QObject* context, std::function<void()> changed);
     // Whether the frame is known once the native window exists, before it is first shown
     // (where the window draws its own frame), so that it is sized for its outer bounds then.
     virtual bool FrameKnownBeforeShowing() const { return false; }

@@ -1,5 +1,6 @@
 #include "NativeWindowSystems.h"
 
+#include <QAbstractNativeEventFilter>
 #include <QGuiApplication>
 #include <QWidget>
 #include <QWindow>
@@ -26,6 +27,34 @@ xcb_atom_t Atom(xcb_connection_t* c, const char* name) {
     free(r);
     return a;
 }
+
+// The window manager sets _NET_FRAME_EXTENTS on the client window when it frames it and
+// whenever the frame changes. Qt takes note of the change only as it handles the event,
+// so the watcher is called after that, from the event loop.
+class FrameWatch : public QObject, public QAbstractNativeEventFilter {
+public:
+    FrameWatch(QObject* context, xcb_window_t window, xcb_atom_t extents,
+               std::function<void()> changed)
+        : QObject(context), window_(window), extents_(extents), changed_(std::move(changed)) {
+        qApp->installNativeEventFilter(this);
+    }
+    ~FrameWatch() override { qApp->removeNativeEventFilter(this); }
+
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
+        if (type != "xcb_generic_event_t") return false;
+        const auto* event = static_cast<const xcb_generic_event_t*>(message);
+        if ((event->response_type & 0x7f) != XCB_PROPERTY_NOTIFY) return false;
+        const auto* notify = reinterpret_cast<const xcb_property_notify_event_t*>(event);
+        if (notify->window == window_ && notify->atom == extents_)
+            QMetaObject::invokeMethod(this, changed_, Qt::QueuedConnection);
+        return false;
+    }
+
+private:
+    xcb_window_t window_;
+    xcb_atom_t extents_;
+    std::function<void()> changed_;
+};
 
 class X11WindowSystem : public WindowSystem {
 public:
@@ -84,6 +113,14 @@ public:
     }
     bool FrameReported(const QWidget* window) const override {
         return window->windowHandle() && !window->windowHandle()->frameMargins().isNull();
+    }
+
+    void WatchFrame(QWidget* window, QObject* context, std::function<void()> changed) override {
+        xcb_connection_t* c = Connection();
+        if (!c) return;
+        static const xcb_atom_t extents = Atom(c, "_NET_FRAME_EXTENTS");
+        new FrameWatch(context, static_cast<xcb_window_t>(window->winId()), extents,
+                       std::move(changed));
     }
 
     // The window manager would place a newly mapped window anew. Setting the native

@@ -26,7 +26,7 @@ TColor FromQColor(const QColor& color);
 // The Qt font that draws a TFont: face through the start-up substitutions, pixel size
 // from the height (a negative height is a character height without internal leading).
 QFont ToQFont(const TFont& font);
-// The same face as one installed family, for a control that draws its own text: it
+// The same face as one installed family, for the windows and the controls in them: it
 // draws the same glyphs, with less set-up before the first paint.
 QFont ToDrawingQFont(const TFont& font);
 

@@ -272,7 +272,10 @@ void TForm::changeEvent(QEvent* e) {
     if (e->type() == QEvent::WindowStateChange) TrackBounds();
 }
 
-void TForm::SetFont(const TFont& font) { setFont(ToQFont(font)); }
+// The controls inherit the window's font: one installed family, so that a control made
+// before the first paint (an edit field lays out its text at once) does not have the
+// fallback fonts of every family in the list sorted.
+void TForm::SetFont(const TFont& font) { setFont(ToDrawingQFont(font)); }
 
 void TForm::SetColor(TColor color) {
     if (color == clBtnFace) {

@@ -236,8 +236,9 @@ void TestSettingsDialog::layout() {
         QCOMPARE(label->grab().toImage().pixelColor(0, 0), ToQColor(clBtnFace));
     } else {
         QCOMPARE(control->geometry(), bounds);
-        // The Windows face, reached through its installed stand-ins.
-        QVERIFY(control->font().families().contains(u"ＭＳ Ｐゴシック"_qs));
+        // Drawn in the face that the Windows face reaches through its stand-ins.
+        const TFont windowsFace("ＭＳ Ｐゴシック"_sj, -12, SHIFTJIS_CHARSET, clWindowText);
+        QCOMPARE(QFontInfo(control->font()).family(), QFontInfo(ToQFont(windowsFace)).family());
         QCOMPARE(control->font().pixelSize(), 12);
     }
     QCOMPARE(Form2->grab().toImage().pixelColor(4, 160), ToQColor(clBtnFace));

@@ -100,11 +100,13 @@ app_normal() {
     app_state "1 0"
 }
 
-# The application window as Wine sees it: the program's window titled with the application
-# title that no one owns. Its id goes into $app, its X window into $app_x.
+# The application window as Wine sees it: the program's visible window titled with the
+# application title that no one owns. An error box has that title too, and its owner is
+# set only as it is shown, so one that is made but not yet shown is passed over. Its id
+# goes into $app, its X window into $app_x.
 find_app() {
     local line
-    line=$(probe list | grep -F " title=$TITLE" | grep ' owner=0 ' | head -n 1)
+    line=$(probe list | grep -F " title=$TITLE" | grep ' owner=0 ' | grep ' visible=1' | head -n 1)
     [ -n "$line" ] || return 1
     app=$(field hwnd "$line")
     app_line=$line

@@ -52,12 +52,22 @@ inline bool StoreKeyExists(const char* key) {
 }
 #endif
 
-// Makes the program's store impossible to create, even for an administrator: false where
-// that would touch a store the user already has.
+// Whether the user running the test has a store of the program's already, which a test
+// leaves alone (elsewhere the store lies in the test's own folder).
+inline bool UsersStoreExists() {
+#ifdef _WIN32
+    return StoreKeyExists(kStoreParent);
+#else
+    return false;
+#endif
+}
+
+// Makes the program's store impossible to create, even for an administrator; false if it
+// cannot, or if that would touch a store the user already has.
 inline bool BlockStore() {
 #ifdef _WIN32
     // A volatile parent cannot hold the persistent key the program creates.
-    if (StoreKeyExists(kStoreParent)) return false;
+    if (UsersStoreExists()) return false;
     HKEY k = nullptr;
     if (RegCreateKeyExA(HKEY_CURRENT_USER, kStoreParent, 0, nullptr, REG_OPTION_VOLATILE,
                         KEY_ALL_ACCESS, nullptr, &k, nullptr) != ERROR_SUCCESS)

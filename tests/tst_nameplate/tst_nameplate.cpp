@@ -245,8 +245,9 @@ void TestNamePlate::failureIsReportedAndHandlerStops() {
 }
 
 void TestNamePlate::failingCloseQueryKeepsPlateOpen() {
+    if (fixture::UsersStoreExists()) QSKIP("the user's own store is there and is left alone");
     const fixture::StoreBlock blocked;
-    if (!blocked) QSKIP("the store exists already and is left alone");
+    QVERIFY(blocked);
     AnsiString text;
     auto seen = fixture::AnswerNextBox([&](QWidget* box) { text = fixture::BoxText(box); });
     Form1->Close();

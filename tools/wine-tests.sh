@@ -2,7 +2,9 @@
 # Cross-builds the whole program for Windows (tools/build-windows.sh) with the test programs
 # that run under Wine, and runs them in a fresh prefix and a Japanese locale (code page 932
 # for the A functions): the core's tests (codec, owner list on CreateFileA, messages, the
-# store on the real registry), then the end-to-end scenarios of plaqo.exe on private Xvfb
+# store on the real registry) and the Qt widget tests (the plate, the settings dialog, the
+# start-up show requests, the font and colour dialogs) on the windows platform, real
+# windows on an Xvfb server; then the end-to-end scenarios of plaqo.exe on private Xvfb
 # servers with openbox (tests/wine/plate_wine.sh).
 # Every run is bounded in time. Fails if any fails.
 set -euo pipefail
@@ -14,11 +16,11 @@ out=${BUILD_WINDOWS:-$root/build-windows}
 . "$(dirname "$0")/find-wine.sh"
 export WINE=$wine WINESERVER=$wineserver
 
-# The Qt widget tests are written against the offscreen platform, which Qt for Windows
-# lacks, and do not finish under Wine yet; what they check of the real program on
-# Windows, the end-to-end scenarios check. The editor is not shipped for Windows, and the
-# edit wait and store failure tests are POSIX programs.
-wine_tests=(tst_codec tst_fonts tst_messages tst_ownerlist tst_registry)
+# Not here: the editor's tests (the editor is not shipped for Windows, where "編集" opens
+# Notepad), and the edit wait and store failure tests, which are POSIX programs (the
+# end-to-end scenarios check the edit wait and the store of plaqo.exe).
+wine_tests=(tst_codec tst_fonts tst_messages tst_ownerlist tst_registry
+    tst_nameplate tst_settingsdialog tst_startup tst_dialogs)
 bash "$root/tools/build-windows.sh" winprobe "${wine_tests[@]}"
 
 prefix=$(mktemp -d "${TMPDIR:-/tmp}/plaqo-wine.XXXXXX")
@@ -31,28 +33,11 @@ cleanup() {
 trap cleanup EXIT
 export WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 export LANG=ja_JP.UTF-8 LC_ALL=ja_JP.UTF-8
-# The first start builds the prefix (about ten seconds); do it once, before any test.
-"$wine" wineboot --init >/dev/null 2>&1 || true
-"$wineserver" -w
 
-# The test programs find the Qt and run-time DLLs through Wine's PATH (Qt's test library
-# is not part of the runnable folder), and Qt's plugins and translations through a qt.conf
-# beside each of them.
-qt_dir=$(sed -n 's|^Qt6_DIR:PATH=\(.*\)/lib/cmake/Qt6$|\1|p' "$out/cmake/CMakeCache.txt")
-winpath() {
-    "$wine" winepath -w "$1" 2>/dev/null | tr -d '\r'
-}
-winout=$(winpath "$out")
-export WINEPATH="$winout;$(winpath "$qt_dir/bin")"
-tests=()
-for t in "${wine_tests[@]}"; do tests+=("$out/cmake/tests/$t/$t.exe"); done
-for d in $(printf '%s\n' "${tests[@]}" | xargs -n1 dirname | sort -u); do
-    printf '[Paths]\nPrefix = %s\nPlugins = .\nTranslations = translations\n' \
-        "${winout//\\//}" >"$d/qt.conf"
-done
-export QT_QPA_PLATFORM=windows
-
-# One X server for the test programs; Qt for Windows has no offscreen platform.
+# One X server for the test programs (Qt for Windows has no offscreen platform), there
+# before the first Wine process: the desktop of a Wine session keeps the display it was
+# started with, and one started without any (by wineboot or winepath, while the server
+# lingers) makes every window of the tests fail to be created.
 display_file=$(mktemp)
 Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$display_file" \
     >/dev/null 2>&1 &
@@ -64,6 +49,34 @@ for _ in $(seq 100); do [ -s "$display_file" ] && break; sleep 0.1; done
 }
 export DISPLAY=:$(head -n 1 "$display_file")
 rm -f "$display_file"
+
+# The first start builds the prefix (about ten seconds); do it once, before any test. A
+# program that crashes ends at once instead of waiting in Wine's crash dialog.
+"$wine" wineboot --init >/dev/null 2>&1 || true
+"$wine" reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f \
+    >/dev/null 2>&1 || true
+"$wineserver" -w
+
+# The test programs find the Qt and run-time DLLs through Wine's PATH (Qt's test library
+# is not part of the runnable folder), and Qt's plugins and translations through a qt.conf
+# beside each of them: the plugins of the Qt tree, which beside the windows platform hold
+# the minimal one (the start-up test's window system without an entry window).
+qt_dir=$(sed -n 's|^Qt6_DIR:PATH=\(.*\)/lib/cmake/Qt6$|\1|p' "$out/cmake/CMakeCache.txt")
+winpath() {
+    "$wine" winepath -w "$1" 2>/dev/null | tr -d '\r'
+}
+winout=$(winpath "$out")
+winplugins=$(winpath "$qt_dir/plugins")
+export WINEPATH="$winout;$(winpath "$qt_dir/bin")"
+tests=()
+for t in "${wine_tests[@]}"; do tests+=("$out/cmake/tests/$t/$t.exe"); done
+for d in $(printf '%s\n' "${tests[@]}" | xargs -n1 dirname | sort -u); do
+    printf '[Paths]\nPrefix = %s\nPlugins = %s\nTranslations = translations\n' \
+        "${winout//\\//}" "${winplugins//\\//}" >"$d/qt.conf"
+done
+export QT_QPA_PLATFORM=windows
+# A test function that hangs ends its program with the function named in the log.
+export QTEST_FUNCTION_TIMEOUT=120000
 
 failed=()
 skipped=()
@@ -77,6 +90,9 @@ for t in "${tests[@]}"; do
     # their standard output does not reach a pipe under Wine. The core's own tests print to
     # standard output.
     if grep -qa "Qt6Test.dll" "$t"; then
+        # Each test program starts without the plate's store, as elsewhere in a fresh
+        # configuration folder.
+        "$wine" reg delete 'HKCU\Software\Quillmoor' /f >/dev/null 2>&1 || true
         (cd "$(dirname "$t")" && timeout 300 "$wine" "$t" -o "$(winpath "$log"),txt" \
             >/dev/null 2>&1) || status=$?
         [ ! -f "$log" ] || tr -d '\r' <"$log" | grep -Eav '^(PASS|QDEBUG|QINFO) ' || true

@@ -119,8 +119,11 @@ std::vector<Face> Faces(const AnsiString& given) {
 QList<int> CharsetsOf(const QString& face) {
     // Qt knows Latin only as a whole; the Latin code pages of the system are told apart by
     // letters that only they need.
+    // A face this system lists under another name (a stand-in, or on Windows the English
+    // name of a face it lists by its Japanese one) is asked about under the listed name.
     QString family = face;
-    if (!QFontDatabase::hasFamily(family)) family = QFontInfo(QFont(face)).family();
+    if (!QFontDatabase::families().contains(family, Qt::CaseInsensitive))
+        family = QFontInfo(QFont(face)).family();
     const QList<QFontDatabase::WritingSystem> systems = QFontDatabase::writingSystems(family);
     QList<int> sets;
     for (QFontDatabase::WritingSystem ws : systems) {

@@ -1,35 +1,13 @@
 #include "TColorDialog.h"
 
 #include "QtEdge.h"
+#include "QtSettingsAside.h"
 #include "TaskModal.h"
 
 #include <QColorDialog>
 #include <QEvent>
-#include <QSettings>
-#include <QStandardPaths>
 
 namespace {
-
-// Qt keeps the colour dialog's custom colours in its own settings file: it reads them at
-// the first use and writes them whenever a colour dialog goes away after they were set.
-// The program's custom colours last only as long as the program, so while a colour
-// dialog exists Qt's user settings point where no file can be made. The program itself
-// keeps no Qt settings, so their usual place is the one to go back to.
-class QtSettingsAside {
-public:
-    QtSettingsAside() { Point(QStringLiteral("/dev/null")); }
-    ~QtSettingsAside() {
-        Point(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation));
-    }
-    QtSettingsAside(const QtSettingsAside&) = delete;
-    QtSettingsAside& operator=(const QtSettingsAside&) = delete;
-
-private:
-    static void Point(const QString& path) {
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, path);
-        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, path);
-    }
-};
 
 // An undefined slot shows as white, as Qt shows a slot it never had.
 QRgb SlotRgb(TColor c) {

@@ -14,6 +14,8 @@
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFontDatabase>
+#include <QFontInfo>
+#include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
@@ -24,7 +26,11 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <functional>
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 Q_DECLARE_METATYPE(AnsiString)
 Q_DECLARE_METATYPE(TFont)
@@ -43,6 +49,16 @@ TFont MakeFont(const AnsiString& face, int height, int charset, TColor color, TF
     f.SetStyle(style);
     f.SetPitch(pitch);
     return f;
+}
+
+// The IPA Japanese face by the name this system lists it under: Windows in a Japanese
+// session lists a face by its Japanese name ("IPA Pゴシック").
+QString JapaneseFace() { return QFontInfo(QFont(u"IPAPGothic"_qs)).family(); }
+
+AnsiString Bytes(const QString& text) {
+    AnsiString bytes;
+    FromQString(text, bytes);
+    return bytes;
 }
 
 template <class T> T* Child(QDialog* dlg, const char* name) {
@@ -64,10 +80,17 @@ void PickInCombo(QComboBox* box, int index) {
     QTest::keyClick(box->view(), Qt::Key_Return);
 }
 
+// Typed key by key; Japanese comes as an input method delivers it.
 void Type(QLineEdit* edit, const QString& text) {
     edit->setFocus();
     edit->selectAll();
-    QTest::keyClicks(edit, text);
+    if (std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; })) {
+        QTest::keyClicks(edit, text);
+        return;
+    }
+    QInputMethodEvent e;
+    e.setCommitString(text);
+    QApplication::sendEvent(edit, &e);
 }
 
 // On its box: a check box takes clicks on its box and caption only.
@@ -132,6 +155,9 @@ private:
 
 void TestDialogs::initTestCase() {
     RegisterFontSubstitutions();
+    // The whole list first: Qt for Windows knows a face by its English name only once it
+    // has listed them all.
+    QFontDatabase::families();
     for (const char* f : {"IPAPGothic", "DejaVu Sans"})
         if (!QFontDatabase::hasFamily(QString::fromLatin1(f)))
             QFAIL("the IPA and DejaVu fonts are needed: tools/install-deps.sh installs them");
@@ -188,8 +214,9 @@ void TestDialogs::fontOkUnchanged_data() {
         << AnsiString("DejaVu Sans") << u"10"_qs << u"カスタム"_qs;
     // The list spells the face its own way; the same face without regard to case keeps
     // the character set.
-    QTest::newRow("face in other case") << MakeFont("ipapgothic", -16, ANSI_CHARSET, clRed)
-                                        << AnsiString("IPAPGothic") << u"12"_qs << u"赤"_qs;
+    QTest::newRow("face in other case")
+        << MakeFont(Bytes(JapaneseFace().toLower()), -16, ANSI_CHARSET, clRed)
+        << Bytes(JapaneseFace()) << u"12"_qs << u"赤"_qs;
     QTest::newRow("cell height") << MakeFont("DejaVu Sans", 16, ANSI_CHARSET, clNavy)
                                  << AnsiString("DejaVu Sans") << u"12"_qs << u"濃紺"_qs;
     QTest::newRow("height that sizes do not round-trip")
@@ -247,9 +274,14 @@ void TestDialogs::fontNewFace_data() {
         << ANSI_CHARSET;
     // The script shown stays when the new face has it too.
     QTest::newRow("Latin kept") << MakeFont("DejaVu Sans", -12, ANSI_CHARSET, clBlack)
-                                << u"IPAPGothic"_qs << ANSI_CHARSET;
+                                << JapaneseFace() << ANSI_CHARSET;
+    QTest::newRow("Hebrew to Japanese face")
+        << MakeFont("DejaVu Sans", -12, 177, clBlack) << JapaneseFace() << SHIFTJIS_CHARSET;
+#ifndef _WIN32
+    // Windows counts Greek among the IPA face's scripts (JIS X 0208 has Greek letters).
     QTest::newRow("Greek to Japanese face")
-        << MakeFont("DejaVu Sans", -12, 161, clBlack) << u"IPAPGothic"_qs << SHIFTJIS_CHARSET;
+        << MakeFont("DejaVu Sans", -12, 161, clBlack) << JapaneseFace() << SHIFTJIS_CHARSET;
+#endif
     QTest::newRow("substituted face to Latin face")
         << MakeFont("ＭＳ Ｐゴシック"_sj, -12, DEFAULT_CHARSET, clBlack) << u"DejaVu Sans"_qs
         << ANSI_CHARSET;
@@ -458,11 +490,12 @@ void TestDialogs::fontLayoutFaceStaysOffered() {
 void TestDialogs::fontFaceCompletion() {
     TFontDialog d;
     d.Font.Assign(MakeFont("DejaVu Sans", -12, ANSI_CHARSET, clBlack));
+    const QString face = JapaneseFace();
     QString completed, selected, afterDelete, afterClick;
     WhenModal([&](QDialog* dlg) {
         auto* edit = Child<QLineEdit>(dlg, "faceEdit");
         auto* list = Child<QListWidget>(dlg, "faceList");
-        Type(edit, u"ipap"_qs);
+        Type(edit, face.left(4).toLower());
         completed = edit->text();
         selected = edit->selectedText();
         // Deleting the completed part leaves what was typed, not completed again.
@@ -473,14 +506,14 @@ void TestDialogs::fontFaceCompletion() {
                           list->visualItemRect(list->currentItem()).center());
         afterClick = edit->text();
         // A name not in the list would bring up a box; the dialog is cancelled instead.
-        if (afterClick == u"IPAPGothic"_qs) ClickOk(dlg);
+        if (afterClick == face) ClickOk(dlg);
     });
     QVERIFY(d.Execute());
-    QCOMPARE(completed, u"IPAPGothic"_qs);
-    QCOMPARE(selected, u"Gothic"_qs);
-    QCOMPARE(afterDelete, u"IPAP"_qs);
-    QCOMPARE(afterClick, u"IPAPGothic"_qs);
-    QCOMPARE(d.Font.Name(), AnsiString("IPAPGothic"));
+    QCOMPARE(completed, face);
+    QCOMPARE(selected, face.mid(4));
+    QCOMPARE(afterDelete, face.left(4));
+    QCOMPARE(afterClick, face);
+    QCOMPARE(d.Font.Name(), Bytes(face));
 }
 
 void TestDialogs::colorInitial_data() {
@@ -552,9 +585,17 @@ void TestDialogs::colorCustomColors() {
     QCOMPARE(offeredAgain, QColor(0x11, 0x22, 0x33));
     QCOMPARE(unset, QColor(Qt::white));
 
-    // Qt keeps custom colours in a settings file of its own; the program stores none.
+    // Qt keeps custom colours in settings of its own (on Windows in the registry); the
+    // program stores none.
     QCOMPARE(QDir(configHome_).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
              QStringList());
+#ifdef _WIN32
+    HKEY qtKey = nullptr;
+    const bool qtKeyMade = RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\QtProject", 0, KEY_READ,
+                                         &qtKey) == ERROR_SUCCESS;
+    if (qtKeyMade) RegCloseKey(qtKey);
+    QVERIFY2(!qtKeyMade, "HKEY_CURRENT_USER\\Software\\QtProject");
+#endif
 }
 
 void TestDialogs::taskModal_data() {

@@ -2,11 +2,44 @@
 #include "Exception.h"
 #include "QtEdge.h"
 #include "TextFile.h"
+#include "WindowSystem.h"
 
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QToolTip>
 
 Q_DECLARE_METATYPE(TFont)
+
+namespace {
+
+// Moves the pointer onto the widget as a hand does, in two steps, and waits until the
+// widget has seen it move there: a real window system reports a move some time after the
+// pointer was put there, and Qt for Windows takes the first move into a window for
+// entering it only.
+void MovePointer(QWidget* widget, QPoint pos) {
+    struct MoveSeen : QObject {
+        QWidget* target = nullptr;
+        bool seen = false;
+        bool eventFilter(QObject* o, QEvent* e) override {
+            auto* w = qobject_cast<QWidget*>(o);
+            if (e->type() == QEvent::MouseMove && w && (w == target || target->isAncestorOf(w)))
+                seen = true;
+            return false;
+        }
+    } move;
+    move.target = widget;
+    qApp->installEventFilter(&move);
+    QElapsedTimer waited;
+    waited.start();
+    QTest::mouseMove(widget, pos - QPoint(1, 0));
+    while (!widget->underMouse() && waited.elapsed() < 5000) QTest::qWait(1);
+    move.seen = false;
+    QTest::mouseMove(widget, pos);
+    while (!move.seen && waited.elapsed() < 5000) QTest::qWait(1);
+    qApp->removeEventFilter(&move);
+}
+
+} // namespace
 
 class TestNamePlate : public QObject {
     Q_OBJECT
@@ -212,12 +245,9 @@ void TestNamePlate::failureIsReportedAndHandlerStops() {
 }
 
 void TestNamePlate::failingCloseQueryKeepsPlateOpen() {
-    // A store that cannot be created, even by root: its directory would lie under a file.
-    const QByteArray good = qgetenv("XDG_CONFIG_HOME");
-    QFile blocker(fixture::WorkDir().filePath(u"not-a-dir"_qs));
-    QVERIFY(blocker.open(QIODevice::WriteOnly));
-    blocker.close();
-    qputenv("XDG_CONFIG_HOME", blocker.fileName().toLocal8Bit());
+    if (fixture::UsersStoreExists()) QSKIP("the user's own store is there and is left alone");
+    const fixture::StoreBlock blocked;
+    QVERIFY(blocked);
     AnsiString text;
     auto seen = fixture::AnswerNextBox([&](QWidget* box) { text = fixture::BoxText(box); });
     Form1->Close();
@@ -226,7 +256,6 @@ void TestNamePlate::failingCloseQueryKeepsPlateOpen() {
     QCoreApplication::processEvents();
     QVERIFY(Form1->isVisible());
     QVERIFY(!Application->Terminated());
-    qputenv("XDG_CONFIG_HOME", good);
 }
 
 void TestNamePlate::focusGoesToVisibleMemoField() {
@@ -246,21 +275,21 @@ void TestNamePlate::hintsFollowThePointer() {
     Form1->Edit1->SetVisible(true);
     Form1->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(Form1));
-    QTest::mouseMove(Form1->Label1, QPoint(40, 30));
+    MovePointer(Form1->Label1, QPoint(40, 30));
     QTRY_VERIFY_WITH_TIMEOUT(QToolTip::isVisible() && QToolTip::text() == nameHint, 3000);
 
     // The pointer rests a moment, then goes off the control: the hint goes at once, not
     // after a pause.
     QTest::qWait(100);
-    QTest::mouseMove(Form1->Edit1, QPoint(20, 10));
+    MovePointer(Form1->Edit1, QPoint(20, 10));
     QVERIFY(!QToolTip::isVisible());
     // Right after another hint the next one comes within the short pause (50 ms), far
     // sooner than the usual 500 ms.
     QTRY_VERIFY_WITH_TIMEOUT(QToolTip::isVisible() && QToolTip::text() == memoHint, 250);
-    QTest::mouseMove(Form1->Label1, QPoint(40, 30));
+    MovePointer(Form1->Label1, QPoint(40, 30));
     QVERIFY(!QToolTip::isVisible());
     QTRY_VERIFY_WITH_TIMEOUT(QToolTip::isVisible() && QToolTip::text() == nameHint, 250);
-    QTest::mouseMove(Form1->Panel2, QPoint(352, 16));
+    MovePointer(Form1->Panel2, QPoint(352, 16));
     QVERIFY(!QToolTip::isVisible());
     Form1->Edit1->SetVisible(false);
 }
@@ -287,7 +316,8 @@ void TestNamePlate::placeOffTheScreen() {
     form.SetBounds(stored.x(), stored.y(), 300, 100);
     form.Show();
     QCOMPARE(QPoint(form.Left(), form.Top()), shown);
-    QCOMPARE(form.frameGeometry().topLeft(), shown);
+    // The native window itself, by the outer rectangle its window system counts.
+    QCOMPARE(WindowSystem::Current().OuterBounds(&form).topLeft(), shown);
 }
 
 void TestNamePlate::quitWaitsForNestedWait() {
@@ -312,7 +342,7 @@ void TestNamePlate::quitWaitsForNestedWait() {
     QVERIFY(!loopEndedEarly);
     QVERIFY(!Form1->isVisible());
     // The close saved the plate.
-    QVERIFY(QFile::exists(fixture::WorkDir().filePath(u"config/plaqo/registry.db"_qs)));
+    QVERIFY(fixture::StoreSaved());
 }
 
 int main(int argc, char** argv) {

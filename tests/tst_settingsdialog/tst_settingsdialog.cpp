@@ -2,6 +2,7 @@
 #include "AppWindow.h"
 #include "OwnerList.h"
 #include "Screen.h"
+#include "WindowSystem.h"
 
 #include <QAbstractItemView>
 #include <QColorDialog>
@@ -29,6 +30,10 @@ const QByteArray kList("\x8E\x52\x93\x63 \x91\xBE\x98\x59\r\n"
 const AnsiString kNumeralLine("\xFA\x4A \x90\xA2");
 
 using driver::WhenModal;
+
+// The window's outer rectangle as its window system counts it (on Windows with the side
+// and bottom borders that Qt's frame geometry leaves out).
+QRect Outer(const QWidget* w) { return WindowSystem::Current().OuterBounds(w); }
 
 // The click on the name, then the dialog as the active window.
 bool ShowDialog() {
@@ -149,22 +154,23 @@ void TestSettingsDialog::firstShowingCentresLaterOnesKeepPlace() {
     const QPoint centred((screen.width() - 278) / 2, (screen.height() - 189) / 2);
 
     QVERIFY(ShowDialog());
-    QCOMPARE(Form2->frameGeometry(), QRect(centred, QSize(278, 189)));
+    QCOMPARE(Outer(Form2), QRect(centred, QSize(278, 189)));
     QCOMPARE(QPoint(Form2->Left(), Form2->Top()), centred);
-    // The first activation gives the owner box the focus.
-    QCOMPARE(Focused(), Form2->ComboBox1);
+    // The first activation gives the owner box the focus (a real window system may pass
+    // the activation on through the application window first).
+    QTRY_COMPARE(Focused(), Form2->ComboBox1);
 
     // Moved and resized by the user, closed with the close box, shown again.
     const QSize client = Form2->size();
-    Form2->move(40, 50);
+    WindowSystem::Current().MoveOuter(Form2, QPoint(40, 50));
     Form2->resize(client + QSize(22, 21));
     QVERIFY(Form2->close());
     QVERIFY(!Form2->isVisible());
     QVERIFY(ShowDialog());
-    QCOMPARE(Form2->frameGeometry(), QRect(40, 50, 300, 210));
+    QCOMPARE(Outer(Form2), QRect(40, 50, 300, 210));
     // A click on the name while the dialog is shown leaves it where it is.
     QTest::mouseClick(Form1->Label1, Qt::LeftButton);
-    QCOMPARE(Form2->frameGeometry(), QRect(40, 50, 300, 210));
+    QCOMPARE(Outer(Form2), QRect(40, 50, 300, 210));
 
     // Left maximised: shown maximised again.
     Form2->SetWindowState(wsMaximized);
@@ -173,7 +179,7 @@ void TestSettingsDialog::firstShowingCentresLaterOnesKeepPlace() {
     QVERIFY(Form2->isMaximized());
     Form2->SetWindowState(wsNormal);
     QVERIFY(!Form2->isMaximized());
-    Form2->move(centred);
+    WindowSystem::Current().MoveOuter(Form2, centred);
     Form2->resize(client);
     Form2->close();
 

@@ -97,7 +97,9 @@ void TestStartup::showRequest() {
     QFETCH(int, command);
     QFETCH(QStringList, expected);
     QProcess child;
-    child.start(QCoreApplication::applicationFilePath(), {u"--start"_qs, QString::number(command)});
+    // Text: the lines end in CR LF on Windows.
+    child.start(QCoreApplication::applicationFilePath(), {u"--start"_qs, QString::number(command)},
+                QIODevice::ReadOnly | QIODevice::Text);
     QVERIFY(child.waitForFinished(30000));
     QCOMPARE(child.exitCode(), 0);
     const QStringList lines =
@@ -108,7 +110,8 @@ void TestStartup::showRequest() {
 void TestStartup::ownEntry() {
     QProcess child;
     child.start(QCoreApplication::applicationFilePath(),
-                {u"--own-entry"_qs, QString::number(SW_SHOWMINNOACTIVE)});
+                {u"--own-entry"_qs, QString::number(SW_SHOWMINNOACTIVE)},
+                QIODevice::ReadOnly | QIODevice::Text);
     QVERIFY(child.waitForFinished(30000));
     QCOMPARE(child.exitCode(), 0);
     const QStringList lines =

@@ -19,8 +19,9 @@ export WINE=$wine WINESERVER=$wineserver
 # Not here: the editor's tests (the editor is not shipped for Windows, where "編集" opens
 # Notepad), and the edit wait and store failure tests, which are POSIX programs (the
 # end-to-end scenarios check the edit wait and the store of plaqo.exe).
-wine_tests=(tst_codec tst_fonts tst_messages tst_ownerlist tst_registry
-    tst_nameplate tst_settingsdialog tst_startup tst_dialogs)
+# PLAQO_WINE_TESTS and PLAQO_WINE_SCENARIOS pick fewer, while working on one of them.
+read -r -a wine_tests <<<"${PLAQO_WINE_TESTS:-tst_codec tst_fonts tst_messages tst_ownerlist \
+tst_registry tst_nameplate tst_settingsdialog tst_startup tst_dialogs}"
 bash "$root/tools/build-windows.sh" winprobe "${wine_tests[@]}"
 
 prefix=$(mktemp -d "${TMPDIR:-/tmp}/plaqo-wine.XXXXXX")
@@ -115,7 +116,7 @@ xvfb_pid=""
 # The real program, one scenario after the other: each has its own X server and ends
 # every Wine process of the prefix.
 export WINPROBE=$out/cmake/tests/wine/winprobe.exe
-scenarios=(start missing_list edit minimise maximise endsession)
+read -r -a scenarios <<<"${PLAQO_WINE_SCENARIOS-start missing_list edit minimise maximise endsession}"
 for s in "${scenarios[@]}"; do
     echo "=== plaqo.exe $s (Wine)"
     if ! timeout 240 bash "$root/tests/wine/plate_wine.sh" "$out" "$s"; then

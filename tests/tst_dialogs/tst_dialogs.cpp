@@ -22,6 +22,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -595,6 +596,17 @@ void TestDialogs::colorCustomColors() {
                                          &qtKey) == ERROR_SUCCESS;
     if (qtKeyMade) RegCloseKey(qtKey);
     QVERIFY2(!qtKeyMade, "HKEY_CURRENT_USER\\Software\\QtProject");
+
+    // What another Qt program puts there meanwhile stays.
+    WhenModal([&](QDialog*) {
+        QSettings(QSettings::UserScope, u"QtProject"_qs).setValue(u"Other/kept"_qs, u"yes"_qs);
+    });
+    QVERIFY(!d.Execute());
+    const QString other =
+        QSettings(QSettings::UserScope, u"QtProject"_qs).value(u"Other/kept"_qs).toString();
+    RegDeleteTreeA(HKEY_CURRENT_USER, "Software\\QtProject");
+    RegDeleteKeyA(HKEY_CURRENT_USER, "Software\\QtProject");
+    QCOMPARE(other, u"yes"_qs);
 #endif
 }
 

@@ -3,9 +3,9 @@
 # that run under Wine, and runs them in a fresh prefix and a Japanese locale (code page 932
 # for the A functions): the core's tests (codec, owner list on CreateFileA, messages, the
 # store on the real registry) and the Qt widget tests (the plate, the settings dialog, the
-# start-up show requests, the font and colour dialogs) on the windows platform, real
-# windows on an Xvfb server; then the end-to-end scenarios of plaqo.exe on private Xvfb
-# servers with openbox (tests/wine/plate_wine.sh).
+# start-up show requests, the font and colour dialogs, the edit wait with a stand-in for
+# Notepad) on the windows platform, real windows on an Xvfb server; then the end-to-end
+# scenarios of plaqo.exe on private Xvfb servers with openbox (tests/wine/plate_wine.sh).
 # Every run is bounded in time. Fails if any fails.
 set -euo pipefail
 
@@ -17,11 +17,11 @@ out=${BUILD_WINDOWS:-$root/build-windows}
 export WINE=$wine WINESERVER=$wineserver
 
 # Not here: the editor's tests (the editor is not shipped for Windows, where "編集" opens
-# Notepad), and the edit wait and store failure tests, which are POSIX programs (the
-# end-to-end scenarios check the edit wait and the store of plaqo.exe).
+# Notepad), and the store failure tests, which are POSIX programs (the end-to-end
+# scenarios check the store of plaqo.exe).
 # PLAQO_WINE_TESTS and PLAQO_WINE_SCENARIOS pick fewer, while working on one of them.
 read -r -a wine_tests <<<"${PLAQO_WINE_TESTS:-tst_codec tst_fonts tst_messages tst_ownerlist \
-tst_registry tst_nameplate tst_settingsdialog tst_startup tst_dialogs}"
+tst_registry tst_nameplate tst_settingsdialog tst_startup tst_dialogs tst_editwait}"
 bash "$root/tools/build-windows.sh" winprobe "${wine_tests[@]}"
 
 prefix=$(mktemp -d "${TMPDIR:-/tmp}/plaqo-wine.XXXXXX")

@@ -1,6 +1,7 @@
 // The edit button: the owner list editor as a separate process, the wait for its end as a
 // nested loop that keeps both windows usable, and the reload of the owner box afterwards.
-// The editor is a stand-in shell script on PATH that the test releases through files.
+// The editor is a stand-in that the test releases through files: a shell script on PATH,
+// on Windows a small program in the current directory as notepad.exe (notepad_standin.cpp).
 
 #include "AppFixture.h"
 #include "OwnerList.h"
@@ -8,14 +9,19 @@
 
 #include <QElapsedTimer>
 #include <QFileInfo>
+#ifndef _WIN32
 #include <fcntl.h>
 #include <unistd.h>
+#endif
 
 namespace {
 
 const QByteArray kFirst("\x8E\x52\x93\x63 \x91\xBE\x98\x59");
 const QByteArray kList = kFirst + "\r\nB\r\n";
-const QByteArray kAppendTwo = "printf 'C\\r\\n\\202\\240\\r\\n' >> plaqo.lst";
+// What a released editor does to the list before it ends: the first byte says what ('+'
+// appends the rest, '=' replaces the list with it, '-' removes the list); an empty release
+// leaves the list alone.
+const QByteArray kAppendTwo("+C\r\n\x82\xA0\r\n");
 
 // Holds the stand-in editor and the files through which the test drives it.
 QTemporaryDir& ControlDir() {
@@ -23,17 +29,30 @@ QTemporaryDir& ControlDir() {
     return dir;
 }
 QString Control(const QString& name) { return ControlDir().filePath(name); }
+#ifdef _WIN32
+// Built beside the test; found as notepad.exe in the current directory.
+QString StandInBuilt() {
+    return QDir(QCoreApplication::applicationDirPath()).filePath(u"editwait-notepad.exe"_qs);
+}
+QString StandIn() { return fixture::WorkDir().filePath(u"notepad.exe"_qs); }
+#else
 QString StandIn() { return Control(u"bin/plaqo-editor"_qs); }
 
-// Logs its start, waits until the test releases it, runs the commands of its release in
-// its current directory, logs its end.
+// Logs its start, waits until the test releases it, changes the list it was given as its
+// release says, logs its end.
 const char kStandIn[] = R"(#!/bin/sh
 PATH=/usr/bin:/bin
 echo $$ >> "$EDITWAIT_DIR/started"
-while [ ! -e "$EDITWAIT_DIR/go.$$" ]; do sleep 0.01; done
-. "$EDITWAIT_DIR/go.$$"
+go="$EDITWAIT_DIR/go.$$"
+while [ ! -e "$go" ]; do sleep 0.01; done
+case $(head -c 1 "$go") in
++) tail -c +2 "$go" >> "$1" ;;
+=) tail -c +2 "$go" > "$1" ;;
+-) rm "$1" ;;
+esac
 echo $$ >> "$EDITWAIT_DIR/ended"
 )";
+#endif
 
 void WriteFile(const QString& path, const QByteArray& bytes, QFile::Permissions extra = {}) {
     QFile f(path);
@@ -57,19 +76,39 @@ QString Pid(int i) { return Started().value(i); }
 void Release(int i, const QByteArray& action = {}) {
     const QString go = Control(u"go."_qs + Pid(i));
     if (QFileInfo::exists(go)) return;
-    WriteFile(Control(u"go.tmp"_qs), action + "\n");
+    WriteFile(Control(u"go.tmp"_qs), action);
     QFile::rename(Control(u"go.tmp"_qs), go);
 }
 void ReleaseAll() {
     for (int i = 0; i < Started().size(); ++i) Release(i);
 }
 
+#ifdef _WIN32
+// Its process has ended: the program's handle of it is signalled.
+bool Reaped(int i) {
+    HANDLE h = OpenProcess(SYNCHRONIZE, FALSE, Pid(i).toULong());
+    if (!h) return true;
+    const bool ended = WaitForSingleObject(h, 0) == WAIT_OBJECT_0;
+    CloseHandle(h);
+    return ended;
+}
+
+// Whatever the last test left as notepad.exe, the stand-in takes its place.
+void PutStandIn() {
+    QDir(StandIn()).removeRecursively();
+    QFile::remove(StandIn());
+    QVERIFY(QFile::copy(StandInBuilt(), StandIn()));
+}
+#else
 // Gone from the process table: the program has taken its end.
 bool Reaped(int i) { return !QFileInfo::exists(u"/proc/"_qs + Pid(i)); }
 
 // The only place the program can find an editor: an installed plaqo-editor must never be
 // the one started.
 void SetPath(const QString& dir) { qputenv("PATH", QFile::encodeName(dir)); }
+
+void PutStandIn() { SetPath(Control(u"bin"_qs)); }
+#endif
 
 QList<QByteArray> ListItems() {
     QList<QByteArray> items;
@@ -84,6 +123,15 @@ AnsiString StoredName() {
     AnsiString name = reg.ReadString("Name");
     reg.CloseKey();
     return name;
+}
+
+void RemoveStore() {
+#ifdef _WIN32
+    RegDeleteTreeA(HKEY_CURRENT_USER, "Software\\Quillmoor\\Plaqo");
+    RegDeleteKeyA(HKEY_CURRENT_USER, "Software\\Quillmoor\\Plaqo");
+#else
+    QFile::remove(fixture::WorkDir().filePath(u"config/plaqo/registry.db"_qs));
+#endif
 }
 
 // Drives a test from the event loop while a handler waits: each step waits until its
@@ -158,10 +206,16 @@ private slots:
 void TestEditWait::initTestCase() {
     QVERIFY(ControlDir().isValid());
     // The editor is looked for beside the program first; here only the stand-in may answer.
+#ifdef _WIN32
+    QVERIFY(!QFileInfo::exists(
+        QDir(QCoreApplication::applicationDirPath()).filePath(u"notepad.exe"_qs)));
+    QVERIFY(QFileInfo::exists(StandInBuilt()));
+#else
     QVERIFY(!QFileInfo::exists(
         QDir(QCoreApplication::applicationDirPath()).filePath(u"plaqo-editor"_qs)));
     QVERIFY(QDir().mkpath(Control(u"bin"_qs)));
     WriteFile(StandIn(), kStandIn, QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther);
+#endif
     qputenv("EDITWAIT_DIR", QFile::encodeName(ControlDir().path()));
     fixture::WriteList(kList);
     fixture::CreateForms();
@@ -170,7 +224,7 @@ void TestEditWait::initTestCase() {
 }
 
 void TestEditWait::init() {
-    SetPath(Control(u"bin"_qs));
+    PutStandIn();
     for (const QString& f : QDir(ControlDir().path()).entryList(QDir::Files))
         QFile::remove(Control(f));
     fixture::WriteList(kList);
@@ -200,8 +254,7 @@ void TestEditWait::reloadAfterEditorEnds_data() {
         << QByteArray("typed name") << kAppendTwo
         << QList<QByteArray>{kFirst, "B", "C", "\x82\xA0"};
     QTest::newRow("list rewritten, first name not applied")
-        << QByteArray() << QByteArray("printf 'Z\\r\\nA' > plaqo.lst")
-        << QList<QByteArray>{"Z", "A"};
+        << QByteArray() << QByteArray("=Z\r\nA") << QList<QByteArray>{"Z", "A"};
 }
 
 void TestEditWait::reloadAfterEditorEnds() {
@@ -234,47 +287,77 @@ void TestEditWait::reloadAfterEditorEnds() {
 }
 
 void TestEditWait::editorGetsDirectoryAndNoHandles() {
-    // A descriptor without close-on-exec, as a library might leave one open.
-    const int stray =
-        ::open(QFile::encodeName(fixture::WorkDir().filePath(u"plaqo.lst"_qs)), O_RDONLY);
-    QVERIFY(stray > 2);
+    const QString list = fixture::WorkDir().filePath(u"plaqo.lst"_qs);
     QStringList above, args;
     QString cwd;
+#ifdef _WIN32
+    // An inheritable handle, as a library might leave one open; the stand-in says what the
+    // handle of that value is in its process.
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    HANDLE stray =
+        CreateFileA(QFile::encodeName(QDir::toNativeSeparators(list)).constData(), GENERIC_READ,
+                    FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_EXISTING, 0, nullptr);
+    QVERIFY(stray != INVALID_HANDLE_VALUE);
+    qputenv("EDITWAIT_HANDLE", QByteArray::number(reinterpret_cast<quintptr>(stray)));
+    const auto look = [&] {
+        QFile seen(Control(u"seen."_qs + Pid(0)));
+        if (!seen.open(QIODevice::ReadOnly)) return;
+        const QStringList lines = QString::fromLocal8Bit(seen.readAll()).split(u'\n');
+        args = lines.value(0).split(u' ', Qt::SkipEmptyParts);
+        cwd = lines.value(1);
+        if (lines.value(2) != u"-"_qs) above << lines.value(2);
+    };
+#else
+    // A descriptor without close-on-exec, as a library might leave one open.
+    const int stray = ::open(QFile::encodeName(list), O_RDONLY);
+    QVERIFY(stray > 2);
+    const auto look = [&] {
+        const QString proc = u"/proc/"_qs + Pid(0);
+        for (const QString& fd : QDir(proc + u"/fd"_qs)
+                                     .entryList(QDir::AllEntries | QDir::System | QDir::Hidden |
+                                                QDir::NoDotAndDotDot)) {
+            if (fd.toInt() <= 2) continue;
+            char target[4096];
+            const QByteArray path = QFile::encodeName(proc + u"/fd/"_qs + fd);
+            const ssize_t n = ::readlink(path.constData(), target, sizeof target);
+            above << QString::fromLocal8Bit(target, n < 0 ? 0 : n);
+        }
+        cwd = QFileInfo(proc + u"/cwd"_qs).symLinkTarget();
+        QFile cmdline(proc + u"/cmdline"_qs);
+        if (cmdline.open(QIODevice::ReadOnly))
+            args = QString::fromLocal8Bit(cmdline.readAll()).split(QChar(0), Qt::SkipEmptyParts);
+    };
+#endif
     Steps steps;
-    steps.Then(
-        [] { return HasStarted(0); },
-        [&] {
-            const QString proc = u"/proc/"_qs + Pid(0);
-            for (const QString& fd : QDir(proc + u"/fd"_qs)
-                                         .entryList(QDir::AllEntries | QDir::System | QDir::Hidden |
-                                                    QDir::NoDotAndDotDot)) {
-                if (fd.toInt() <= 2) continue;
-                char target[4096];
-                const QByteArray path = QFile::encodeName(proc + u"/fd/"_qs + fd);
-                const ssize_t n = ::readlink(path.constData(), target, sizeof target);
-                above << QString::fromLocal8Bit(target, n < 0 ? 0 : n);
-            }
-            cwd = QFileInfo(proc + u"/cwd"_qs).symLinkTarget();
-            QFile cmdline(proc + u"/cmdline"_qs);
-            if (cmdline.open(QIODevice::ReadOnly))
-                args =
-                    QString::fromLocal8Bit(cmdline.readAll()).split(QChar(0), Qt::SkipEmptyParts);
-            Release(0);
-        });
+    steps.Then([] { return HasStarted(0); },
+               [&] {
+                   look();
+                   Release(0);
+               });
     steps.Start();
     Form2->Button4->click();
+#ifdef _WIN32
+    CloseHandle(stray);
+    qunsetenv("EDITWAIT_HANDLE");
+    QVERIFY(steps.AllActed());
+    // The handle of that value, if there is one in the editor, is none of the program's.
+    for (const QString& path : above) QVERIFY2(!path.endsWith(u"\\plaqo.lst"_qs), qPrintable(path));
+    QCOMPARE(args, (QStringList{u"notepad.exe"_qs, u"plaqo.lst"_qs}));
+#else
     ::close(stray);
     QVERIFY(steps.AllActed());
     // The shell holds its own script; nothing of the program's reaches the editor.
     QCOMPARE(above, QStringList{QFileInfo(StandIn()).canonicalFilePath()});
-    QCOMPARE(cwd, QFileInfo(fixture::WorkDir().path()).canonicalFilePath());
     QCOMPARE(args.mid(1), (QStringList{StandIn(), u"plaqo.lst"_qs}));
+#endif
+    QCOMPARE(QFileInfo(cwd).canonicalFilePath(),
+             QFileInfo(fixture::WorkDir().path()).canonicalFilePath());
 }
 
 void TestEditWait::fileRemovedMeanwhile() {
     BoxWatch boxes;
     Steps steps;
-    steps.Then([] { return HasStarted(0); }, [] { Release(0, "rm plaqo.lst"); });
+    steps.Then([] { return HasStarted(0); }, [] { Release(0, "-"); });
     steps.Start();
     Form2->Button4->click();
     QVERIFY(steps.AllActed());
@@ -287,12 +370,16 @@ void TestEditWait::fileRemovedMeanwhile() {
 }
 
 void TestEditWait::editorCannotStart_data() {
-    QTest::addColumn<QByteArray>("content"); // of the only plaqo-editor on PATH
+    // Of the only plaqo-editor on PATH; on Windows, of the notepad.exe in the current
+    // directory, which is found before the system's.
+    QTest::addColumn<QByteArray>("content");
     QTest::addColumn<bool>("executable");
     QTest::addColumn<bool>("directory");
+#ifndef _WIN32
     QTest::newRow("not on PATH") << QByteArray() << false << false;
-    QTest::newRow("not a program") << QByteArray("no program here\n") << true << false;
     QTest::newRow("not executable") << QByteArray(kStandIn) << false << false;
+#endif
+    QTest::newRow("not a program") << QByteArray("no program here\n") << true << false;
     QTest::newRow("a directory of that name") << QByteArray() << false << true;
 }
 
@@ -300,13 +387,18 @@ void TestEditWait::editorCannotStart() {
     QFETCH(QByteArray, content);
     QFETCH(bool, executable);
     QFETCH(bool, directory);
+#ifdef _WIN32
+    const QString editor = StandIn();
+    QVERIFY(QFile::remove(editor));
+#else
     QTemporaryDir dir;
     const QString editor = dir.filePath(u"plaqo-editor"_qs);
+    SetPath(dir.path());
+#endif
     if (directory)
         QVERIFY(QDir().mkpath(editor));
     else if (!content.isEmpty())
         WriteFile(editor, content, executable ? QFile::ExeOwner : QFile::Permissions());
-    SetPath(dir.path());
     fixture::WriteList("Q\r\n");
     BoxWatch boxes;
     Form2->Button4->click();
@@ -332,12 +424,12 @@ void TestEditWait::nestedWaitsEndInReverseOrder() {
                   // What the outer reload must read.
                   fixture::WriteList("outer\r\n");
               })
-        .Then([] { return HasStarted(1); }, [] { Release(0, "printf 'first\\r\\n' > plaqo.lst"); })
+        .Then([] { return HasStarted(1); }, [] { Release(0, "=first\r\n"); })
         .Then([] { return Reaped(0); },
               [&] {
                   events << u"first ended"_qs;
                   countAfterFirstEnded = Form2->ComboBox1->Count();
-                  Release(1, "printf 'second\\r\\n' >> plaqo.lst");
+                  Release(1, "+second\r\n");
               });
     steps.Start();
     Form2->Button4->click();
@@ -358,7 +450,7 @@ void TestEditWait::confirmDuringWait() {
                    Form2->Button1->click();
                    appliedAtOnce = Form1->Label1->Caption() == "B";
                    hiddenAtOnce = !Form2->isVisible();
-                   Release(0, "printf 'C\\r\\n' >> plaqo.lst");
+                   Release(0, "+C\r\n");
                });
     steps.Start();
     Form2->Button4->click();
@@ -376,7 +468,6 @@ void TestEditWait::confirmDuringWait() {
 }
 
 void TestEditWait::closeDuringWaitEndsAfterReload() {
-    const QString store = fixture::WorkDir().filePath(u"config/plaqo/registry.db"_qs);
     bool handlerReturned = false, savedAtOnce = false, usableAfterQuitTaken = false;
     bool waitingAtRelease = false;
     AnsiString savedAgain;
@@ -390,9 +481,9 @@ void TestEditWait::closeDuringWaitEndsAfterReload() {
         })
         .Then([] { return HasStarted(0); },
               [&] {
-                  QFile::remove(store);
+                  RemoveStore();
                   Form1->Close();
-                  savedAtOnce = QFile::exists(store);
+                  savedAtOnce = fixture::StoreSaved();
               })
         // The wait has taken the quit request.
         .Then([] { return Application->Terminated(); },
@@ -405,7 +496,7 @@ void TestEditWait::closeDuringWaitEndsAfterReload() {
               })
         .Then([&] {
             waitingAtRelease = !handlerReturned && Form1->isVisible();
-            Release(0, "printf 'C\\r\\n' >> plaqo.lst");
+            Release(0, "+C\r\n");
         });
     steps.Start();
     // Should the loop never end, the test ends it and fails rather than hanging.

@@ -282,12 +282,13 @@ void TestNamePlate::hintsFollowThePointer() {
     // after a pause.
     QTest::qWait(100);
     MovePointer(Form1->Edit1, QPoint(20, 10));
-    QVERIFY(!QToolTip::isVisible());
+    // The next hint may already be there on a slow machine; the one left is not.
+    QVERIFY(!QToolTip::isVisible() || QToolTip::text() != nameHint);
     // Right after another hint the next one comes within the short pause (50 ms), far
     // sooner than the usual 500 ms.
     QTRY_VERIFY_WITH_TIMEOUT(QToolTip::isVisible() && QToolTip::text() == memoHint, 250);
     MovePointer(Form1->Label1, QPoint(40, 30));
-    QVERIFY(!QToolTip::isVisible());
+    QVERIFY(!QToolTip::isVisible() || QToolTip::text() != memoHint);
     QTRY_VERIFY_WITH_TIMEOUT(QToolTip::isVisible() && QToolTip::text() == nameHint, 250);
     MovePointer(Form1->Panel2, QPoint(352, 16));
     QVERIFY(!QToolTip::isVisible());

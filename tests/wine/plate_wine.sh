@@ -140,6 +140,11 @@ owned_by_app() {
         fail "\"$1\" is owned by $(field owner "$found"), not the application window $app"
 }
 
+# Under Wine a window takes longer to come on a busy machine than a native one does.
+wait_window() {
+    until_ok 30 find_viewable "$1" || fail "no window \"$1\" appeared"
+}
+
 wait_plate() {
     wait_window "$PLATE"
     plate=$found

@@ -5,6 +5,7 @@
 // source, the append, memory), byte 1 where the failure happens (for memory: the largest
 // allocation allowed, see MemoryLimit), byte 2 seeds the block sizes; the rest is the file.
 
+#include "AllocationLimit.h"
 #include "Exception.h"
 #include "Messages.h"
 #include "OwnerListReader.h"
@@ -18,28 +19,6 @@
 #include <new>
 #include <string>
 #include <vector>
-
-// While not 0, an allocation larger than this fails as exhausted memory would.
-static std::size_t g_allocationLimit = 0;
-
-// Every form is replaced, so that whatever is allocated here is released here.
-void* operator new(std::size_t n) {
-    if (g_allocationLimit && n > g_allocationLimit) throw std::bad_alloc();
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t n) { return operator new(n); }
-void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
-    if (g_allocationLimit && n > g_allocationLimit) return nullptr;
-    return std::malloc(n ? n : 1);
-}
-void* operator new[](std::size_t n, const std::nothrow_t& t) noexcept { return operator new(n, t); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
 
 namespace {
 

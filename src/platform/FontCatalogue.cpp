@@ -8,6 +8,7 @@
 #include <QRawFont>
 #include <algorithm>
 #include <array>
+#include <utility>
 
 namespace fontcatalogue {
 
@@ -117,61 +118,39 @@ std::vector<Face> Faces(const AnsiString& given) {
 }
 
 QList<int> CharsetsOf(const QString& face) {
-    // Qt knows Latin only as a whole; the Latin code pages of the system are told apart by
-    // letters that only they need.
     // A face this system lists under another name (a stand-in, or on Windows the English
     // name of a face it lists by its Japanese one) is asked about under the listed name.
     QString family = face;
     if (!QFontDatabase::families().contains(family, Qt::CaseInsensitive))
         family = QFontInfo(QFont(face)).family();
-    const QList<QFontDatabase::WritingSystem> systems = QFontDatabase::writingSystems(family);
+    // The character set of each writing system that has one of its own.
+    static const std::pair<QFontDatabase::WritingSystem, int> kCharsets[] = {
+        {QFontDatabase::Greek, 161},
+        {QFontDatabase::Cyrillic, 204},
+        {QFontDatabase::Hebrew, 177},
+        {QFontDatabase::Arabic, 178},
+        {QFontDatabase::Vietnamese, 163},
+        {QFontDatabase::Thai, 222},
+        {QFontDatabase::Japanese, SHIFTJIS_CHARSET},
+        {QFontDatabase::Korean, 129},
+        {QFontDatabase::SimplifiedChinese, 134},
+        {QFontDatabase::TraditionalChinese, 136},
+        {QFontDatabase::Symbol, kSymbolCharset},
+    };
     QList<int> sets;
-    for (QFontDatabase::WritingSystem ws : systems) {
-        switch (ws) {
-        case QFontDatabase::Latin: {
+    for (QFontDatabase::WritingSystem ws : QFontDatabase::writingSystems(family)) {
+        if (ws == QFontDatabase::Latin) {
+            // Qt knows Latin only as a whole; the Latin code pages of the system are told
+            // apart by letters that only they need.
             sets << ANSI_CHARSET;
             const QRawFont raw = QRawFont::fromFont(QFont(family), QFontDatabase::Latin);
             if (Covers(raw, {0x011F, 0x0131, 0x015F})) sets << 162;
             if (Covers(raw, {0x0151, 0x0159, 0x010D})) sets << 238;
             if (Covers(raw, {0x0117, 0x0173, 0x012F})) sets << 186;
-            break;
+            continue;
         }
-        case QFontDatabase::Greek:
-            sets << 161;
-            break;
-        case QFontDatabase::Cyrillic:
-            sets << 204;
-            break;
-        case QFontDatabase::Hebrew:
-            sets << 177;
-            break;
-        case QFontDatabase::Arabic:
-            sets << 178;
-            break;
-        case QFontDatabase::Vietnamese:
-            sets << 163;
-            break;
-        case QFontDatabase::Thai:
-            sets << 222;
-            break;
-        case QFontDatabase::Japanese:
-            sets << SHIFTJIS_CHARSET;
-            break;
-        case QFontDatabase::Korean:
-            sets << 129;
-            break;
-        case QFontDatabase::SimplifiedChinese:
-            sets << 134;
-            break;
-        case QFontDatabase::TraditionalChinese:
-            sets << 136;
-            break;
-        case QFontDatabase::Symbol:
-            sets << kSymbolCharset;
-            break;
-        default:
-            break;
-        }
+        for (const auto& [system, charset] : kCharsets)
+            if (system == ws) sets << charset;
     }
     if (sets.isEmpty()) sets << ANSI_CHARSET;
     return sets;

@@ -1,6 +1,7 @@
 // Division of the owner list file into names, through memory sources of every block size
 // and through the real file, and the failures of opening, reading and appending.
 
+#include "AllocationLimit.h"
 #include "Exception.h"
 #include "Messages.h"
 #include "OwnerListReader.h"
@@ -29,28 +30,6 @@
 #endif
 
 using Names = std::vector<AnsiString>;
-
-// While not 0, any single allocation larger than this fails as memory exhaustion would.
-static std::size_t g_allocationLimit = 0;
-
-// Every form is replaced, so that whatever is allocated here is released here.
-void* operator new(std::size_t n) {
-    if (g_allocationLimit && n > g_allocationLimit) throw std::bad_alloc();
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t n) { return operator new(n); }
-void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
-    if (g_allocationLimit && n > g_allocationLimit) return nullptr;
-    return std::malloc(n ? n : 1);
-}
-void* operator new[](std::size_t n, const std::nothrow_t& t) noexcept { return operator new(n, t); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
 
 #include "check.h"
 

@@ -1,5 +1,7 @@
 #include "TApplication.h"
 
+#include "MadeAfterFirstPaint.h"
+
 #include "AppWindow.h"
 #include "DisplayChoice.h"
 #include "EndSignals.h"
@@ -172,6 +174,8 @@ void TApplication::ShowMainForm(int showCommand) {
         mainForm_->Show();
         break;
     }
+    // What no window shows yet is made once the plate is on the screen.
+    MadeAfterFirstPaint::AfterFirstPaintOf(mainForm_);
 }
 
 void TApplication::Run() {

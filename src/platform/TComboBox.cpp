@@ -108,25 +108,11 @@ private:
 
 TComboBox::TComboBox(QWidget* parent)
     : QComboBox(parent), TControl(this), model_(new ByteListModel(this)) {
-    setEditable(true);
     setInsertPolicy(QComboBox::NoInsert);
-    setCompleter(nullptr);
     setMaxVisibleItems(8);
     setDuplicatesEnabled(true);
-    // Sizing a box to its contents measures every line: the box keeps its own size.
-    setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    setMinimumContentsLength(0);
-    auto* view = new QListView(this);
-    view->setUniformItemSizes(true);
-    setView(view);
-    setModel(model_);
-    lineEdit()->setValidator(new Cp932Validator(this));
     setFocusPolicy(Qt::StrongFocus);
 
-    connect(lineEdit(), &QLineEdit::textEdited, this, [this](const QString& typed) {
-        AnsiString bytes;
-        if (FromQString(typed, bytes)) text_ = UpToNul(bytes);
-    });
     connect(this, qOverload<int>(&QComboBox::activated), this, [this](int index) {
         if (index >= 0 && index < Count()) text_ = UpToNul(Item(index));
         ShowText();
@@ -134,6 +120,35 @@ TComboBox::TComboBox(QWidget* parent)
     // Qt puts a line into the edit field when the list changes; the edit text is ours.
     connect(model_, &QAbstractItemModel::modelReset, this, [this] { ShowText(); });
     connect(model_, &QAbstractItemModel::rowsInserted, this, [this] { ShowText(); });
+}
+
+void TComboBox::Make() {
+    // Sizing a box to its contents measures every line: the box keeps its own size.
+    setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    setMinimumContentsLength(0);
+    auto* view = new QListView(this);
+    view->setUniformItemSizes(true);
+    setView(view);
+    setModel(model_);
+    setEditable(true);
+    setCompleter(nullptr);
+    lineEdit()->setValidator(new Cp932Validator(this));
+    setFocusPolicy(Qt::StrongFocus);
+    connect(lineEdit(), &QLineEdit::textEdited, this, [this](const QString& typed) {
+        AnsiString bytes;
+        if (FromQString(typed, bytes)) text_ = UpToNul(bytes);
+    });
+    ShowText();
+}
+
+QLineEdit* TComboBox::EditField() {
+    MakeNow();
+    return lineEdit();
+}
+
+void TComboBox::showEvent(QShowEvent* e) {
+    MakeNow();
+    QComboBox::showEvent(e);
 }
 
 TComboBox::~TComboBox() = default;
@@ -164,6 +179,7 @@ void TComboBox::SetText(const AnsiString& text) {
 }
 
 void TComboBox::ShowText() {
+    if (!lineEdit()) return;
     const QString shown = Shown(text_);
     if (lineEdit()->text() != shown) {
         QSignalBlocker block(lineEdit());

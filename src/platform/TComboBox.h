@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AnsiString.h"
+#include "MadeAfterFirstPaint.h"
 #include "TControl.h"
 
 #include <QComboBox>
@@ -10,8 +11,10 @@ class ByteListModel;
 
 // An editable drop-down list of code page 932 lines, unsorted, in the order added.
 // The edit text is kept as bytes: a line picked from the list keeps its exact bytes,
-// typed text is encoded, and clearing the list leaves the edit text alone.
-class TComboBox : public QComboBox, public TControl {
+// typed text is encoded, and clearing the list leaves the edit text alone. The edit field
+// and the list's view are made when the box is first shown or once the plate has been
+// drawn; until then the box keeps the lines and the edit text.
+class TComboBox : public QComboBox, public TControl, public MadeAfterFirstPaint {
     Q_OBJECT
 public:
     explicit TComboBox(QWidget* parent);
@@ -27,11 +30,17 @@ public:
     // The edit text, up to its first NUL.
     AnsiString Text() const { return text_; }
     void SetText(const AnsiString& text);
+    // The edit field, made now if it was not yet.
+    QLineEdit* EditField();
 
     void showPopup() override;
     void hidePopup() override;
 
+protected:
+    void showEvent(QShowEvent* e) override;
+
 private:
+    void Make() override;
     void ShowText();
 
     ByteListModel* model_;

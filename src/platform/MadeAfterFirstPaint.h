@@ -2,10 +2,9 @@
 
 class QWidget;
 
-// A control whose costly inner widget is not made on the way to the plate's first paint:
-// it is made when the control is first shown, or as soon as the program is idle after its
-// main window was first drawn, whichever comes first. (Qt's edit field lays out a line in
-// Qt's default font as it is made, which loads a face nothing on the plate draws with.)
+// A control whose costly inner widgets are not made on the way to the plate's first paint:
+// they are made when the control is first shown, or as soon as the program is idle after
+// its main window was first drawn, whichever comes first.
 class MadeAfterFirstPaint {
 public:
     MadeAfterFirstPaint();

@@ -79,8 +79,13 @@ QFont MakeQFont(const TFont& font, bool drawing) {
         // One family only: a list of several makes Qt ask fontconfig for the fallback
         // fonts of every script the text holds as soon as it is laid out (~2.5 M
         // instructions each); with one family they are asked for only when a glyph lacks.
-        auto installed = std::find_if(standIns.begin(), standIns.end(),
-                                      [](const QString& s) { return QFontDatabase::hasFamily(s); });
+        // A family the system lists by that very name is taken without asking fontconfig
+        // to resolve the name (which costs as much as loading a face); other names, such
+        // as a face's name in another language, are still resolved.
+        const QStringList listed = QFontDatabase::families();
+        auto installed = std::find_if(standIns.begin(), standIns.end(), [&](const QString& s) {
+            return listed.contains(s, Qt::CaseInsensitive) || QFontDatabase::hasFamily(s);
+        });
         if (installed != standIns.end())
             f.setFamily(*installed);
         else

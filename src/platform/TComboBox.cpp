@@ -3,6 +3,7 @@
 #include "Cp932.h"
 #include "Cp932Validator.h"
 #include "Exception.h"
+#include "LayoutFont.h"
 #include "QtEdge.h"
 
 #include <QAbstractListModel>
@@ -126,11 +127,13 @@ void TComboBox::Make() {
     // Sizing a box to its contents measures every line: the box keeps its own size.
     setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     setMinimumContentsLength(0);
-    auto* view = new QListView(this);
-    view->setUniformItemSizes(true);
-    setView(view);
+    // The model first: the list's view then connects to it once, not to Qt's own first.
     setModel(model_);
-    setEditable(true);
+    if (auto* list = qobject_cast<QListView*>(view())) list->setUniformItemSizes(true);
+    {
+        LayoutFontScope layout(this);
+        setEditable(true);
+    }
     setCompleter(nullptr);
     lineEdit()->setValidator(new Cp932Validator(this));
     setFocusPolicy(Qt::StrongFocus);

@@ -1,17 +1,15 @@
 #pragma once
 
 #include "AnsiString.h"
-#include "MadeAfterFirstPaint.h"
+#include "LayoutFont.h"
 #include "TControl.h"
 #include "TFont.h"
 
 #include <QLineEdit>
-#include <QString>
 
 // A one-line edit field whose text is code page 932; a character that code page 932
-// cannot hold is refused as it is typed. The field itself is made when it is first shown
-// or once the plate has been drawn; until then this control keeps its text.
-class TEdit : public QWidget, public TControl, public MadeAfterFirstPaint {
+// cannot hold is refused as it is typed.
+class TEdit : public QLineEdit, public TControl {
     Q_OBJECT
 public:
     explicit TEdit(QWidget* parent);
@@ -21,20 +19,12 @@ public:
     bool Visible() const { return !isHidden(); }
     void SetVisible(bool v);
     void SetFont(const TFont& font);
-    void SetAccessibleName(const AnsiString& name);
-    // The edit field, made now if it was not yet.
-    QLineEdit* Field();
 
 protected:
-    void showEvent(QShowEvent* e) override;
-    void resizeEvent(QResizeEvent* e) override;
+    void focusInEvent(QFocusEvent* e) override;
     void leaveEvent(QEvent* e) override;
 
 private:
-    void Make() override;
-
-    QLineEdit* field_ = nullptr;
-    // Until the field is made.
-    QString text_;
-    QString accessibleName_;
+    // The scope is held while Qt's edit field is made (see LayoutFontScope).
+    TEdit(QWidget* parent, LayoutFontScope&& layout);
 };

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QFontDatabase>
 #include <QFontMetricsF>
+#include <QHash>
 #include <QPalette>
 
 #include <algorithm>
@@ -67,6 +68,23 @@ TColor FromQColor(const QColor& c) { return RGBColor(c.red(), c.green(), c.blue(
 
 namespace {
 
+// The first of a face's stand-ins that the system has, or an empty name; looked up once a face, as
+// every window and label asks again. A family the system lists by that very name is taken
+// without asking fontconfig to resolve the name (which costs as much as loading a face);
+// other names, such as a face's name in another language, are still resolved.
+QString InstalledStandIn(const QString& face, const QStringList& standIns) {
+    static QHash<QString, QString> chosen;
+    auto it = chosen.constFind(face);
+    if (it == chosen.constEnd()) {
+        const QStringList listed = QFontDatabase::families();
+        auto found = std::find_if(standIns.begin(), standIns.end(), [&](const QString& s) {
+            return listed.contains(s, Qt::CaseInsensitive) || QFontDatabase::hasFamily(s);
+        });
+        it = chosen.insert(face, found != standIns.end() ? *found : QString());
+    }
+    return *it;
+}
+
 QFont MakeQFont(const TFont& font, bool drawing) {
     QFont f;
     const QString face = ToQString(font.Name());
@@ -79,15 +97,9 @@ QFont MakeQFont(const TFont& font, bool drawing) {
         // One family only: a list of several makes Qt ask fontconfig for the fallback
         // fonts of every script the text holds as soon as it is laid out (~2.5 M
         // instructions each); with one family they are asked for only when a glyph lacks.
-        // A family the system lists by that very name is taken without asking fontconfig
-        // to resolve the name (which costs as much as loading a face); other names, such
-        // as a face's name in another language, are still resolved.
-        const QStringList listed = QFontDatabase::families();
-        auto installed = std::find_if(standIns.begin(), standIns.end(), [&](const QString& s) {
-            return listed.contains(s, Qt::CaseInsensitive) || QFontDatabase::hasFamily(s);
-        });
-        if (installed != standIns.end())
-            f.setFamily(*installed);
+        const QString installed = InstalledStandIn(face, standIns);
+        if (!installed.isEmpty())
+            f.setFamily(installed);
         else
             f.setFamilies(standIns + QStringList{face});
     } else {

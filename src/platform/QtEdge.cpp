@@ -68,10 +68,10 @@ TColor FromQColor(const QColor& c) { return RGBColor(c.red(), c.green(), c.blue(
 
 namespace {
 
-// The first of a face's stand-ins that the system has, or an empty name; looked up once a face, as
-// every window and label asks again. A family the system lists by that very name is taken
-// without asking fontconfig to resolve the name (which costs as much as loading a face);
-// other names, such as a face's name in another language, are still resolved.
+// The first of a face's stand-ins that the system has, or an empty name; looked up once a
+// face, as every window and label asks again. A family the system lists by that very name
+// is taken without asking fontconfig to resolve the name (which costs as much as loading a
+// face); other names, such as a face's name in another language, are still resolved.
 QString InstalledStandIn(const QString& face, const QStringList& standIns) {
     static QHash<QString, QString> chosen;
     auto it = chosen.constFind(face);

@@ -1,11 +1,10 @@
 #include "TApplication.h"
 
-#include "MadeAfterFirstPaint.h"
-
 #include "AppWindow.h"
 #include "DisplayChoice.h"
 #include "EndSignals.h"
 #include "Exception.h"
+#include "MadeAfterFirstPaint.h"
 #include "Messages.h"
 #include "PlaqoStyle.h"
 #include "QtEdge.h"

@@ -144,11 +144,6 @@ void TComboBox::Make() {
     ShowText();
 }
 
-QLineEdit* TComboBox::EditField() {
-    MakeNow();
-    return lineEdit();
-}
-
 void TComboBox::showEvent(QShowEvent* e) {
     MakeNow();
     QComboBox::showEvent(e);

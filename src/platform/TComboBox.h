@@ -30,8 +30,6 @@ public:
     // The edit text, up to its first NUL.
     AnsiString Text() const { return text_; }
     void SetText(const AnsiString& text);
-    // The edit field, made now if it was not yet.
-    QLineEdit* EditField();
 
     void showPopup() override;
     void hidePopup() override;

@@ -136,6 +136,7 @@ void TComboBox::Make() {
     }
     setCompleter(nullptr);
     lineEdit()->setValidator(new Cp932Validator(this));
+    // Qt sets a policy of its own as the box becomes editable.
     setFocusPolicy(Qt::StrongFocus);
     connect(lineEdit(), &QLineEdit::textEdited, this, [this](const QString& typed) {
         AnsiString bytes;

@@ -10,6 +10,7 @@
 #include "TApplication.h"
 #include "Unit1.h"
 #include "Unit2.h"
+#include "UserKeys.h"
 
 #include <QDir>
 #include <QFile>
@@ -43,20 +44,13 @@ inline void PrepareEnvironment() {
 
 #ifdef _WIN32
 constexpr const char* kStoreParent = "Software\\Quillmoor";
-
-inline bool StoreKeyExists(const char* key) {
-    HKEY k = nullptr;
-    if (RegOpenKeyExA(HKEY_CURRENT_USER, key, 0, KEY_READ, &k) != ERROR_SUCCESS) return false;
-    RegCloseKey(k);
-    return true;
-}
 #endif
 
 // Whether the user running the test has a store of the program's already, which a test
 // leaves alone (elsewhere the store lies in the test's own folder).
 inline bool UsersStoreExists() {
 #ifdef _WIN32
-    return StoreKeyExists(kStoreParent);
+    return userkeys::Exists(kStoreParent);
 #else
     return false;
 #endif
@@ -67,13 +61,7 @@ inline bool UsersStoreExists() {
 inline bool BlockStore() {
 #ifdef _WIN32
     // A volatile parent cannot hold the persistent key the program creates.
-    if (UsersStoreExists()) return false;
-    HKEY k = nullptr;
-    if (RegCreateKeyExA(HKEY_CURRENT_USER, kStoreParent, 0, nullptr, REG_OPTION_VOLATILE,
-                        KEY_ALL_ACCESS, nullptr, &k, nullptr) != ERROR_SUCCESS)
-        return false;
-    RegCloseKey(k);
-    return true;
+    return !UsersStoreExists() && userkeys::MakeVolatile(kStoreParent);
 #else
     // The store's directory would lie under a file.
     QFile blocker(WorkDir().filePath(u"not-a-dir"_qs));
@@ -111,7 +99,7 @@ private:
 // Whether the program has saved into its store.
 inline bool StoreSaved() {
 #ifdef _WIN32
-    return StoreKeyExists("Software\\Quillmoor\\Plaqo");
+    return userkeys::Exists("Software\\Quillmoor\\Plaqo");
 #else
     return QFile::exists(WorkDir().filePath(u"config/plaqo/registry.db"_qs));
 #endif

@@ -1,5 +1,7 @@
 #include "RawStore.h"
 
+#include "UserKeys.h"
+
 #include <stdexcept>
 #include <vector>
 #include <windows.h>
@@ -48,21 +50,10 @@ RawStore::Value RawStore::Get(const std::string& key, const std::string& name) c
     return v;
 }
 
-bool RawStore::KeyExists(const std::string& key) const {
-    HKEY k = nullptr;
-    if (RegOpenKeyExA(HKEY_CURRENT_USER, key.c_str(), 0, KEY_READ, &k) != ERROR_SUCCESS)
-        return false;
-    RegCloseKey(k);
-    return true;
-}
+bool RawStore::KeyExists(const std::string& key) const { return userkeys::Exists(key.c_str()); }
 
 bool RawStore::BlockKeyCreation() {
     // A volatile parent cannot hold a persistent child key.
     Clear();
-    HKEY k = nullptr;
-    if (RegCreateKeyExA(HKEY_CURRENT_USER, kTestParent, 0, nullptr, REG_OPTION_VOLATILE,
-                        KEY_ALL_ACCESS, nullptr, &k, nullptr) != ERROR_SUCCESS)
-        return false;
-    RegCloseKey(k);
-    return true;
+    return userkeys::MakeVolatile(kTestParent);
 }

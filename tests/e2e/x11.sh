@@ -12,6 +12,13 @@ plaqo_pid=""
 bus_pid=""
 
 fail() {
+    report "$@"
+    exit 1
+}
+
+# report MESSAGE: the FAIL line, with the screen and the logs as they were.
+report() {
+    reported=1
     echo "FAIL: $*" >&2
     # PLAQO_E2E_SHOTS=DIR keeps the screen and the window tree as they were at the failure.
     if [ -n "${PLAQO_E2E_SHOTS:-}" ] && [ -n "${DISPLAY:-}" ]; then
@@ -24,7 +31,17 @@ fail() {
         [ ! -s "$work/plaqo.log" ] || sed 's/^/    plaqo: /' "$work/plaqo.log" >&2
         [ ! -s "$work/openbox.log" ] || sed 's/^/    openbox: /' "$work/openbox.log" >&2
     fi
-    exit 1
+}
+
+# A run that ends without a FAIL line, because a command failed outside every check or the
+# time limit stopped it, still says where it was.
+reported=""
+last_failed=""
+end_run() {
+    local status=$1
+    ((status == 0)) || [ -n "$reported" ] ||
+        report "the run ended with status $status; the last command that failed: ${last_failed:-none}"
+    cleanup
 }
 
 cleanup() {
@@ -52,8 +69,10 @@ until_ok() {
 # openbox as the window manager. -noreset keeps the server from starting over between clients.
 start_x() {
     work=$(mktemp -d)
-    trap cleanup EXIT
-    trap 'exit 130' INT TERM
+    set -E
+    trap 'last_failed="line $LINENO: $BASH_COMMAND"' ERR
+    trap 'end_run $?' EXIT
+    trap 'report "stopped from outside while running: $BASH_COMMAND"; exit 130' INT TERM
     Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$work/display" \
         >"$work/xvfb.log" 2>&1 &
     xvfb_pid=$!

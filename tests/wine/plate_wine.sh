@@ -112,10 +112,21 @@ find_app() {
     app_line=$line
 }
 
+# x_of LINE: the X window of a probe line, in decimal as xdotool takes it; fails while Wine
+# has made none for it. (By title alone the error box, made early, can pass for it.)
+x_of() {
+    local x
+    x=$(field x "$1")
+    [ -n "$x" ] && [ "$x" != 0 ] && echo $((0x$x))
+}
+
+app_has_x() {
+    find_app && app_x=$(x_of "$app_line")
+}
+
 wait_app() {
     until_ok 30 find_app || fail "no application window \"$TITLE\""
-    app_x=$(windows_named "$TITLE" | head -n 1)
-    [ -n "$app_x" ] || fail "the application window has no X window"
+    until_ok 10 app_has_x || fail "the application window has no X window"
 }
 
 # app_window_right: zero size at the centre of the 1024x768 screen, visible, a caption with
@@ -165,9 +176,10 @@ open_about() {
     about=$found
 }
 
-# reg_value NAME: "TYPE DATA" of one value as wine reg query shows it.
+# reg_value NAME: "TYPE DATA" of one value as wine reg query shows it; nothing for a value
+# that is not there, so that the check says which one is missing.
 reg_value() {
-    "$WINE" reg query "$KEY" /v "$1" 2>/dev/null | tr -d '\r' | iconv -f CP932 -t UTF-8 |
+    { "$WINE" reg query "$KEY" /v "$1" 2>/dev/null || true; } | tr -d '\r' | iconv -f CP932 -t UTF-8 |
         awk -v n="$1" '$1 == n { $1 = ""; sub(/^ +/, ""); print }' | sed 's/    / /g'
 }
 
@@ -204,8 +216,7 @@ error_box_shown() {
 
 answer_error_box() {
     local x
-    x=$(xdotool search --name "^$TITLE\$" | grep -vx "$app_x" | head -n 1)
-    [ -n "$x" ] || fail "the error box has no X window"
+    error_box_shown && x=$(x_of "$found") || fail "the error box has no X window"
     activate "$x"
     xdotool key Return
     until_ok 10 not error_box_shown || fail "the error box stayed after Return"

@@ -61,10 +61,13 @@ void List() {
         RECT r;
         GetWindowRect(h, &r);
         const LONG_PTR style = GetWindowLongPtrW(h, GWL_STYLE);
-        std::printf("hwnd=%llx owner=%llx visible=%d iconic=%d style=%08lx exstyle=%08lx "
+        // Wine's X11 driver keeps each window's X window id as a property of the window;
+        // 0 where it has none (yet) or outside Wine.
+        const auto x = (unsigned long long)(UINT_PTR)GetPropW(h, L"__wine_x11_whole_window");
+        std::printf("hwnd=%llx owner=%llx x=%llx visible=%d iconic=%d style=%08lx exstyle=%08lx "
                     "rect=%ld,%ld,%ldx%ld title=%s\n",
                     (unsigned long long)(UINT_PTR)h,
-                    (unsigned long long)(UINT_PTR)GetWindow(h, GW_OWNER),
+                    (unsigned long long)(UINT_PTR)GetWindow(h, GW_OWNER), x,
                     IsWindowVisible(h) ? 1 : 0, IsIconic(h) ? 1 : 0, (unsigned long)style,
                     (unsigned long)GetWindowLongPtrW(h, GWL_EXSTYLE), r.left, r.top,
                     r.right - r.left, r.bottom - r.top, Utf8(title).c_str());

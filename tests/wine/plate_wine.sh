@@ -103,7 +103,7 @@ app_normal() {
 # The application window as Wine sees it: the program's visible window titled with the
 # application title that no one owns. An error box has that title too, and its owner is
 # set only as it is shown, so one that is made but not yet shown is passed over. Its id
-# goes into $app, its X window into $app_x.
+# goes into $app, its probe line into $app_line.
 find_app() {
     local line
     line=$(probe list | grep -F " title=$TITLE" | grep ' owner=0 ' | grep ' visible=1' | head -n 1)
@@ -120,6 +120,7 @@ x_of() {
     [ -n "$x" ] && [ "$x" != 0 ] && echo $((0x$x))
 }
 
+# app_has_x: find_app, and the application window's X window into $app_x.
 app_has_x() {
     find_app && app_x=$(x_of "$app_line")
 }

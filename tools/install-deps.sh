@@ -14,7 +14,7 @@
 set -euo pipefail
 
 pkgs=(
-    cmake ninja-build g++ make pkg-config
+    cmake ninja-build g++ make pkg-config ccache
     qt6-base-dev qt6-base-dev-tools qt6-translations-l10n qt6-qpa-plugins libgl-dev
     libxcb1-dev libxcb-shape0-dev
     libsqlite3-dev sqlite3

@@ -12,41 +12,31 @@
 #
 # Usage: build-windows.sh [TARGET...]   (further CMake targets to build beside plaqo)
 set -euo pipefail
+# shellcheck source=windows-common.sh
+. "$(dirname "$0")/windows-common.sh"
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 out=${BUILD_WINDOWS:-$root/build-windows}
 cmake_dir=$out/cmake
-archive_sum=c074e5240cd2f9500fa03774bb8caf506c67055d776482529d181e33f7293cfa
 
 command -v x86_64-w64-mingw32-g++-posix >/dev/null || {
     echo "MinGW-w64 is missing: bash tools/install-deps.sh --windows" >&2
     exit 1
 }
 mkdir -p "$out"
+# One build of a tree at a time: `make -j test-windows package-windows` runs this twice.
+exec 9>"$out/.build.lock"
+flock 9
 
-find_archive() {
-    local d
-    if [ -n "${PLAQO_QT_ARCHIVE:-}" ]; then
-        echo "$PLAQO_QT_ARCHIVE"
-        return 0
-    fi
-    for d in "$root/.." "$root/../.." "$root/../../.."; do
-        if [ -f "$d/shared/qt6-mingw/qt6.4.2-mingw-w64-posix.tar.xz" ]; then
-            echo "$d/shared/qt6-mingw/qt6.4.2-mingw-w64-posix.tar.xz"
-            return 0
-        fi
-    done
-    return 1
-}
 
 if [ -n "${PLAQO_QT_MINGW:-}" ]; then
     qt=$PLAQO_QT_MINGW
 elif [ -f "$out/qt6-mingw/lib/cmake/Qt6/qt.toolchain.cmake" ]; then
     qt=$out/qt6-mingw
-elif archive=$(find_archive); then
+elif archive=$(find_qt_archive "$root"); then
     echo "unpacking $archive"
     if [ -z "${PLAQO_QT_ARCHIVE:-}" ]; then
-        echo "$archive_sum  $archive" | sha256sum --check --quiet
+        echo "$qt_archive_sum  $archive" | sha256sum --check --quiet
     fi
     rm -rf "$out/qt6-mingw.part" && mkdir "$out/qt6-mingw.part"
     tar -xJf "$archive" -C "$out/qt6-mingw.part"
@@ -82,9 +72,11 @@ install -m 644 "$qt/plugins/styles/qwindowsvistastyle.dll" "$out/styles/"
 gcc_dir=$(dirname "$(x86_64-w64-mingw32-g++-posix -print-libgcc-file-name)")
 install -m 644 "$gcc_dir/libstdc++-6.dll" "$gcc_dir/libgcc_s_seh-1.dll" \
     /usr/x86_64-w64-mingw32/lib/libwinpthread-1.dll "$out/"
-# Debian ships the MinGW run time with its symbols: a user needs none of them.
+# Debian ships the MinGW run time with its symbols, and Qt for MinGW carries its DWARF
+# sections: a user needs none of them (a third of each Qt DLL).
 x86_64-w64-mingw32-strip --strip-unneeded "$out/libstdc++-6.dll" "$out/libgcc_s_seh-1.dll" \
-    "$out/libwinpthread-1.dll"
+    "$out/libwinpthread-1.dll" "$out"/Qt6*.dll "$out/platforms/qwindows.dll" \
+    "$out/styles/qwindowsvistastyle.dll"
 qm=/usr/share/qt6/translations/qtbase_ja.qm
 if [ -f "$qm" ]; then
     install -m 644 "$qm" "$out/translations/"
@@ -93,4 +85,10 @@ else
 fi
 # Without it Qt looks for its plugins and translations where it was installed.
 printf '[Paths]\nPrefix = .\nPlugins = .\nTranslations = translations\n' >"$out/qt.conf"
+while read -r f; do
+    [ -f "$out/$f" ] || {
+        echo "the runnable folder lacks $f (packaging/windows/runtime-files.txt)" >&2
+        exit 1
+    }
+done < <(windows_runtime_files)
 echo "built $out/plaqo.exe"

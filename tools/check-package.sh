@@ -45,9 +45,18 @@ check() { # check DESCRIPTION COMMAND...
 for tool in dpkg-deb dpkg-parsechangelog lintian apt-cache make desktop-file-validate appstreamcli groff iconv Xvfb openbox xdotool xprop sqlite3; do
     command -v "$tool" >/dev/null || { echo "$tool is missing: bash tools/install-deps.sh --package" >&2; exit 2; }
 done
+# A run that was killed leaves its test install behind, with the mark it set; remove that
+# one. Any other installed plaqo is the administrator's: leave it and say so.
+test_mark=/var/lib/plaqo-check-package.installed
 if dpkg-query -W -f='${Status}' plaqo 2>/dev/null | grep -q "ok installed"; then
-    echo "a plaqo package is already installed; remove it first (dpkg -r plaqo)" >&2
-    exit 2
+    if [ -f "$test_mark" ]; then
+        echo "removing the test install that an earlier check left behind"
+        $SUDO dpkg -r plaqo >/dev/null
+        $SUDO rm -f "$test_mark"
+    else
+        echo "a plaqo package is already installed; remove it first (dpkg -r plaqo)" >&2
+        exit 2
+    fi
 fi
 
 work=$(mktemp -d)
@@ -60,7 +69,7 @@ cleanup() {
     [ -z "$wm_pid" ] || kill "$wm_pid" 2>/dev/null || true
     [ -z "$xvfb_pid" ] || kill "$xvfb_pid" 2>/dev/null || true
     if [ "$installed" = yes ]; then
-        $SUDO dpkg -r plaqo >/dev/null && echo "removed the package again"
+        $SUDO dpkg -r plaqo >/dev/null && $SUDO rm -f "$test_mark" && echo "removed the package again"
     fi
     rm -rf "$work"
 }
@@ -180,6 +189,7 @@ check "plaqo(1) names the owner list and the settings database" \
 
 # -- Installed ----------------------------------------------------------------------------
 echo "== installing"
+$SUDO touch "$test_mark"
 if ! $SUDO dpkg -i "$deb" >"$work/dpkg.log" 2>&1; then
     # Missing dependencies leave the package unconfigured; apt fetches them and finishes it.
     $SUDO apt-get -f install -y -qq >>"$work/dpkg.log" 2>&1 || { cat "$work/dpkg.log"; }
@@ -218,11 +228,14 @@ if [ "$installed" = yes ]; then
     xvfb_pid=$!
     exec 3>&-
     for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+    [ -s "$work/display" ] || { cat "$work/xvfb.log"; fail "Xvfb gave no display"; exit 1; }
     DISPLAY=:$(head -n 1 "$work/display")
     export DISPLAY
     openbox >"$work/openbox.log" 2>&1 &
     wm_pid=$!
     for _ in $(seq 100); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break; sleep 0.1; done
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' ||
+        { cat "$work/openbox.log"; fail "openbox never came up"; exit 1; }
     (cd "$home" && HOME=$home XDG_CONFIG_HOME=$home/.config QT_QPA_PLATFORM=xcb exec plaqo) \
         >"$work/plaqo.log" 2>&1 &
     plate_pid=$!

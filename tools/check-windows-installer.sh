@@ -43,9 +43,9 @@ instdir=$(unix "$(expand '%LOCALAPPDATA%')\\Programs\\Plaqo")
 listdir_win=$(shell_folder Personal)\\Plaqo
 listdir=$(unix "$listdir_win")
 startmenu=$(unix "$(shell_folder Programs)")
-for f in plaqo.exe qt.conf Qt6Core.dll Qt6Gui.dll Qt6Widgets.dll libstdc++-6.dll \
-    libgcc_s_seh-1.dll libwinpthread-1.dll platforms/qwindows.dll \
-    styles/qwindowsvistastyle.dll translations/qtbase_ja.qm uninstall.exe; do
+# shellcheck source=windows-common.sh
+. "$(dirname "$0")/windows-common.sh"
+for f in $(windows_runtime_files) uninstall.exe; do
     [ -f "$instdir/$f" ] || fail "$f was not installed into $instdir"
 done
 [ -f "$startmenu/名乗板.lnk" ] || fail "no Start-menu shortcut 名乗板 in $startmenu"

@@ -15,9 +15,9 @@ command -v makensis >/dev/null || {
 bash "$root/tools/build-windows.sh"
 
 # What the program needs to run, and nothing of the build.
-files=(plaqo.exe qt.conf Qt6Core.dll Qt6Gui.dll Qt6Widgets.dll libstdc++-6.dll
-    libgcc_s_seh-1.dll libwinpthread-1.dll platforms/qwindows.dll
-    styles/qwindowsvistastyle.dll translations/qtbase_ja.qm)
+# shellcheck source=windows-common.sh
+. "$root/tools/windows-common.sh"
+mapfile -t files < <(windows_runtime_files)
 stage=$out/package/$name
 rm -rf "$out/package" && mkdir -p "$stage"
 (cd "$out" && cp --parents "${files[@]}" "$stage/")
@@ -26,8 +26,27 @@ rm -f "$out/$name.zip"
 (cd "$out/package" && zip -q -r -X "$out/$name.zip" "$name")
 echo "built $out/$name.zip"
 
+# The installer's File and Delete lines, from the same list.
+nsh=$out/package/files.nsh
+{
+    echo "!macro InstallFiles"
+    for d in "" $(printf '%s\n' "${files[@]}" | sed -n 's|/[^/]*$||p' | sort -u); do
+        echo "    SetOutPath \"\$INSTDIR${d:+\\${d//\//\\}}\""
+        for f in "${files[@]}"; do
+            [ "$(dirname "$f" | sed 's|^\.$||')" = "$d" ] || continue
+            echo "    File \"\${SRC}\\${f//\//\\}\""
+        done
+    done
+    echo "!macroend"
+    echo "!macro UninstallFiles"
+    for f in "${files[@]}"; do echo "    Delete \"\$INSTDIR\\${f//\//\\}\""; done
+    for d in $(printf '%s\n' "${files[@]}" | sed -n 's|/[^/]*$||p' | sort -ru); do
+        echo "    RMDir \"\$INSTDIR\\${d//\//\\}\""
+    done
+    echo "!macroend"
+} >"$nsh"
 makensis -V2 -INPUTCHARSET UTF8 -DVERSION="$version" -DROOT="$root" -DSRC="$out" \
-    -DOUTFILE="$out/plaqo-$version-setup.exe" "$root/packaging/windows/plaqo.nsi"
+    -DFILES="$nsh" -DOUTFILE="$out/plaqo-$version-setup.exe" "$root/packaging/windows/plaqo.nsi"
 echo "built $out/plaqo-$version-setup.exe"
 
 bash "$root/tools/check-windows-installer.sh" "$out/plaqo-$version-setup.exe"

@@ -26,8 +26,10 @@ bash "$root/tools/build-windows.sh" winprobe "${wine_tests[@]}"
 
 prefix=$(mktemp -d "${TMPDIR:-/tmp}/plaqo-wine.XXXXXX")
 xvfb_pid=""
+wm_pid=""
 cleanup() {
     WINEPREFIX=$prefix "$wineserver" -k 2>/dev/null || true
+    [ -z "$wm_pid" ] || kill "$wm_pid" 2>/dev/null || true
     [ -z "$xvfb_pid" ] || kill "$xvfb_pid" 2>/dev/null || true
     rm -rf "$prefix"
 }
@@ -50,6 +52,18 @@ for _ in $(seq 100); do [ -s "$display_file" ] && break; sleep 0.1; done
 }
 export DISPLAY=:$(head -n 1 "$display_file")
 rm -f "$display_file"
+# A window manager, as every desktop has: without one each activation of a test window
+# waits for a focus change that never comes (about two seconds each).
+openbox >/dev/null 2>&1 &
+wm_pid=$!
+for _ in $(seq 100); do
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+    sleep 0.1
+done
+xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' || {
+    echo "openbox never came up" >&2
+    exit 1
+}
 
 # The first start builds the prefix (about ten seconds); do it once, before any test. A
 # program that crashes ends at once instead of waiting in Wine's crash dialog.
@@ -109,8 +123,9 @@ for t in "${tests[@]}"; do
 done
 "$wineserver" -k 2>/dev/null || true
 "$wineserver" -w 2>/dev/null || true
-kill "$xvfb_pid" 2>/dev/null || true
-wait "$xvfb_pid" 2>/dev/null || true
+kill "$wm_pid" "$xvfb_pid" 2>/dev/null || true
+wait "$wm_pid" "$xvfb_pid" 2>/dev/null || true
+wm_pid=""
 xvfb_pid=""
 
 # The real program, one scenario after the other: each has its own X server and ends

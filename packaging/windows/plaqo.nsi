@@ -2,16 +2,19 @@
 ; the user's local application data, a Start-menu shortcut that starts it in the folder of
 ; the user's owner list, and an uninstaller that leaves that list and the settings alone.
 ; makensis -INPUTCHARSET UTF8 -DVERSION=1.1.0.1 -DROOT=<checkout> -DSRC=<runnable folder>
-;          -DOUTFILE=<setup.exe>
+;          -DFILES=<files.nsh> -DOUTFILE=<setup.exe>
+; files.nsh holds the macros InstallFiles and UninstallFiles, which tools/package-windows.sh
+; writes from packaging/windows/runtime-files.txt.
 ; 64-bit, like the program: it runs where the program runs, Wine without 32-bit support too.
 Target amd64-unicode
 RequestExecutionLevel user
 ; zlib: a fraction of the time of lzma for a few megabytes more.
 SetCompressor zlib
 
-!ifndef VERSION | SRC | OUTFILE | ROOT
-!error "VERSION, SRC, ROOT and OUTFILE must be defined"
+!ifndef VERSION | SRC | OUTFILE | ROOT | FILES
+!error "VERSION, SRC, ROOT, FILES and OUTFILE must be defined"
 !endif
+!include "${FILES}"
 
 !define UNINST_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\Plaqo"
 ; Where the owner list lives: the shortcut's working folder.
@@ -40,21 +43,7 @@ LoadLanguageFile "${NSISDIR}\Contrib\Language files\Japanese.nlf"
 
 Section "Plaqo"
     SetShellVarContext current
-    SetOutPath "$INSTDIR"
-    File "${SRC}\plaqo.exe"
-    File "${SRC}\qt.conf"
-    File "${SRC}\Qt6Core.dll"
-    File "${SRC}\Qt6Gui.dll"
-    File "${SRC}\Qt6Widgets.dll"
-    File "${SRC}\libstdc++-6.dll"
-    File "${SRC}\libgcc_s_seh-1.dll"
-    File "${SRC}\libwinpthread-1.dll"
-    SetOutPath "$INSTDIR\platforms"
-    File "${SRC}\platforms\qwindows.dll"
-    SetOutPath "$INSTDIR\styles"
-    File "${SRC}\styles\qwindowsvistastyle.dll"
-    SetOutPath "$INSTDIR\translations"
-    File "${SRC}\translations\qtbase_ja.qm"
+    !insertmacro InstallFiles
 
     ; A starter owner list, only where the user has none.
     CreateDirectory "${LISTDIR}"
@@ -82,20 +71,7 @@ SectionEnd
 Section "Uninstall"
     SetShellVarContext current
     Delete "$SMPROGRAMS\名乗板.lnk"
-    Delete "$INSTDIR\plaqo.exe"
-    Delete "$INSTDIR\qt.conf"
-    Delete "$INSTDIR\Qt6Core.dll"
-    Delete "$INSTDIR\Qt6Gui.dll"
-    Delete "$INSTDIR\Qt6Widgets.dll"
-    Delete "$INSTDIR\libstdc++-6.dll"
-    Delete "$INSTDIR\libgcc_s_seh-1.dll"
-    Delete "$INSTDIR\libwinpthread-1.dll"
-    Delete "$INSTDIR\platforms\qwindows.dll"
-    Delete "$INSTDIR\styles\qwindowsvistastyle.dll"
-    Delete "$INSTDIR\translations\qtbase_ja.qm"
-    RMDir "$INSTDIR\platforms"
-    RMDir "$INSTDIR\styles"
-    RMDir "$INSTDIR\translations"
+    !insertmacro UninstallFiles
     Delete "$INSTDIR\uninstall.exe"
     RMDir "$INSTDIR"
     DeleteRegKey HKCU "${UNINST_KEY}"

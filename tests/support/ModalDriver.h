@@ -5,11 +5,13 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 #include <functional>
 #include <memory>
@@ -18,13 +20,24 @@ namespace driver {
 
 // Runs action on the next modal dialog other than skip as soon as it is up. A dialog the
 // action leaves open is cancelled, so that a failed check cannot hang the test. Returns a
-// flag that tells whether a dialog came at all.
+// flag that tells whether a dialog came at all. The watch ends with the test function that
+// set it, or after a minute without a dialog: its action may refer to that function's
+// locals, so it must never run on a later test's dialog.
 inline std::shared_ptr<bool> WhenModal(std::function<void(QDialog*)> action,
                                        QWidget* skip = nullptr) {
     auto seen = std::make_shared<bool>(false);
     auto* timer = new QTimer;
     timer->setInterval(5);
-    QObject::connect(timer, &QTimer::timeout, [timer, action, skip, seen] {
+    const QByteArray owner = QTest::currentTestFunction();
+    auto deadline = std::make_shared<QDeadlineTimer>(60000);
+    QObject::connect(timer, &QTimer::timeout, [timer, action, skip, seen, owner, deadline] {
+        const bool sameTest = owner == QTest::currentTestFunction();
+        if (!sameTest || deadline->hasExpired()) {
+            timer->stop();
+            timer->deleteLater();
+            if (sameTest) QTest::qFail("no modal dialog came within a minute", __FILE__, __LINE__);
+            return;
+        }
         auto* dlg = qobject_cast<QDialog*>(QApplication::activeModalWidget());
         if (!dlg || dlg == skip || !dlg->isVisible()) return;
         timer->stop();

@@ -751,6 +751,9 @@ void TestEditor::failedWriteLeavesTheListAsItWas_data() {
         << u"limit"_qs << 5 << 1 << qint64(10) << false;
     QTest::newRow("short write at a size limit, 900 lines")
         << u"limit"_qs << 900 << 1 << qint64(4096) << false;
+    // The copy of the old contents fits under the limit; the longer list does not.
+    QTest::newRow("short write at a size limit, 900 lines with a second name")
+        << u"limit"_qs << 900 << 1000 << qint64(Names(900).size() + 1024) << true;
     QTest::newRow("disk fails to take the data (fsync)")
         << u"sync"_qs << 5 << 1 << qint64(0) << false;
     QTest::newRow("quota refuses at the close") << u"close"_qs << 5 << 1 << qint64(0) << false;

@@ -26,12 +26,22 @@ ReadResult ReadAll(const QString& path, qint64 limit, QByteArray& data, Stamp& s
 
 Stamp StampOf(const QString& path);
 
-// A file with more than one name, or owned by another user: replacing it by a new file
-// would cut the other names off it or make it the editor user's.
-bool MustWriteInPlace(const QString& path);
+// Puts bytes in place of the file's contents, creating the file if it is missing. The new
+// contents go to a new file beside it, renamed over it once all of them are on the disk,
+// so that a failed save leaves the file as it was. A file that a new one cannot stand in
+// for is overwritten in place, after a complete copy of its old contents that is put
+// back if the writing fails: one with more than one name (hard links), another owner, a
+// group or permissions a new file cannot be given, or a folder the user may not write.
+// False, with the reason, when the file was not replaced.
+bool Replace(const QString& path, const QByteArray& bytes, QString* error);
 
-// Overwrites the file itself. A copy of its old contents is made complete first and is
-// put back if the writing fails; it is removed once the new contents are on the disk.
-bool WriteInPlace(const QString& path, const QByteArray& bytes, QString* error);
+#ifndef _WIN32
+namespace testing {
+enum class Step { Write, Sync, Close };
+// Makes that step fail with err for the next file written, as a full disk, a quota or a
+// failing device does; a failed write has written half of its bytes first.
+void FailNext(Step step, int err);
+} // namespace testing
+#endif
 
 } // namespace diskfile

@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 
 #include <new>
 
@@ -43,13 +44,13 @@ Stamp StampOf(const QString& path) {
     return s;
 }
 
-// Hard links and other owners of a list file are not met on Windows desktops.
-bool MustWriteInPlace(const QString&) { return false; }
-
-bool WriteInPlace(const QString& path, const QByteArray& bytes, QString* error) {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
-        file.write(bytes) != bytes.size() || !file.flush()) {
+// Hard links and other owners of a list file are not met on Windows desktops, so the
+// new file always stands in for the list.
+bool Replace(const QString& path, const QByteArray& bytes, QString* error) {
+    QSaveFile file(path);
+    // The commit does not see a failure of the buffer it flushes: flushed here first.
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.flush() ||
+        !file.commit()) {
         if (error) *error = file.errorString();
         return false;
     }

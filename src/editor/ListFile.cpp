@@ -5,8 +5,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QSaveFile>
 
+#include <algorithm>
 #include <deque>
 #include <new>
 
@@ -229,6 +229,15 @@ ListFile::SaveResult ListFile::Save(const QString& text) {
     }
     if (!Write(bytes, &result.error)) {
         result.status = Status::WriteFailed;
+        // A list written in place gets its old bytes back, and with them a new time: no
+        // change made outside.
+        QByteArray now;
+        diskfile::Stamp stamp;
+        if (diskfile::ReadAll(path_, kMaxFileBytes, now, stamp, nullptr) ==
+                diskfile::ReadResult::Ok &&
+            now.size() == qsizetype(data_.size()) &&
+            std::equal(now.cbegin(), now.cend(), data_.cbegin()))
+            stamp_ = stamp;
         return result;
     }
     SetContents(bytes);
@@ -238,13 +247,5 @@ ListFile::SaveResult ListFile::Save(const QString& text) {
 }
 
 bool ListFile::Write(const AnsiString& bytes, QString* error) {
-    const QByteArray data(bytes.data(), qsizetype(bytes.size()));
-    if (diskfile::MustWriteInPlace(path_)) return diskfile::WriteInPlace(path_, data, error);
-    // QSaveFile writes beside the list and renames over it, copying its permissions.
-    QSaveFile file(path_);
-    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit()) {
-        *error = file.errorString();
-        return false;
-    }
-    return true;
+    return diskfile::Replace(path_, QByteArray(bytes.data(), qsizetype(bytes.size())), error);
 }

@@ -60,10 +60,11 @@ public:
     // ends with a line end when the file's did. Empty text is an empty file.
     SaveResult Encode(const QString& text, AnsiString& out) const;
 
-    // Encodes and writes through a temporary file renamed over the list, so a failed
-    // save leaves the list as it was; a list with other names (hard links) or another
-    // owner is written in place instead, so that it keeps them. Nothing is written when
-    // the bytes are the file's own.
+    // Encodes and writes through a new file renamed over the list, so that a failed save
+    // leaves the list as it was; a list a new file cannot stand in for (hard links,
+    // another owner, a folder the user may not write) is written in place after a
+    // complete copy (diskfile::Replace). Nothing is written when the bytes are the file's
+    // own.
     SaveResult Save(const QString& text);
 
 private:

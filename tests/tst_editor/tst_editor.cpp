@@ -1,3 +1,4 @@
+#include "DiskFile.h"
 #include "EditorWindow.h"
 #include "ListFile.h"
 #include "ModalDriver.h"
@@ -13,12 +14,22 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <grp.h>
+#include <optional>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -76,6 +87,205 @@ private:
     }};
 };
 
+// What the system says about an error, as the editor shows it.
+QString Why(int err) { return QString::fromLocal8Bit(std::strerror(err)); }
+
+QString SaveFailure(int err) {
+    return u"「plaqo.lst」を保存できませんでした。ファイルは変更されていません。\n\n"_qs + Why(err);
+}
+
+// A list of count names, each line ending in CR LF, and the text of further names.
+QByteArray Names(int count) {
+    QByteArray bytes;
+    for (int i = 0; i < count; ++i) bytes += kYamada + ' ' + QByteArray::number(i) + "\r\n";
+    return bytes;
+}
+QString MoreNames(int count) {
+    QStringList lines;
+    for (int i = 0; i < count; ++i) lines << u"佐藤 %1"_qs.arg(i);
+    return lines.join(u'\n');
+}
+QByteArray MoreNamesBytes(int count) {
+    QByteArray bytes;
+    for (int i = 0; i < count; ++i) bytes += kSato + ' ' + QByteArray::number(i) + "\r\n";
+    return bytes;
+}
+
+QStringList FilesIn(const QString& folder) {
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+}
+
+ino_t InodeOf(const QString& name) {
+    struct stat st;
+    return ::stat(QFile::encodeName(name).constData(), &st) == 0 ? st.st_ino : 0;
+}
+
+// A tmpfs of a few KiB over a folder, mounted in the mount namespace of a child process
+// of its own: nothing else on the machine sees it, and it goes when the child does, which
+// is when this object goes or the test dies. This process reaches it through the child's
+// root. A user namespace stands in for the superuser's rights where they are missing.
+class SmallFileSystem {
+public:
+    SmallFileSystem(const QString& folder, qint64 bytes) {
+        const QByteArray target = QFile::encodeName(QDir(folder).absolutePath());
+        const QByteArray options = "size=" + QByteArray::number(bytes);
+        const QByteArray uidMap = "0 " + QByteArray::number(::geteuid()) + " 1";
+        const QByteArray gidMap = "0 " + QByteArray::number(::getegid()) + " 1";
+        int ready[2];
+        int hold[2];
+        if (::pipe2(ready, O_CLOEXEC) != 0) return;
+        if (::pipe2(hold, O_CLOEXEC) != 0) {
+            ::close(ready[0]);
+            ::close(ready[1]);
+            return;
+        }
+        child_ = ::fork();
+        if (child_ == 0) {
+            // Only system calls from here: the other threads of the test are not here.
+            ::close(ready[0]);
+            ::close(hold[1]);
+            auto put = [](const char* file, const QByteArray& text) {
+                const int fd = ::open(file, O_WRONLY | O_CLOEXEC);
+                const bool ok =
+                    fd >= 0 && ::write(fd, text.constData(), text.size()) == text.size();
+                if (fd >= 0) ::close(fd);
+                return ok;
+            };
+            bool own = ::unshare(CLONE_NEWNS) == 0;
+            if (!own && ::unshare(CLONE_NEWUSER | CLONE_NEWNS) == 0)
+                own = put("/proc/self/setgroups", "deny") && put("/proc/self/uid_map", uidMap) &&
+                      put("/proc/self/gid_map", gidMap);
+            const char mounted =
+                own && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+                        ::mount("plaqo-test", target.constData(), "tmpfs", MS_NOSUID | MS_NODEV,
+                                options.constData()) == 0
+                    ? 'y'
+                    : 'n';
+            (void)!::write(ready[1], &mounted, 1);
+            char c;
+            while (::read(hold[0], &c, 1) < 0 && errno == EINTR) {
+            }
+            ::_exit(0);
+        }
+        ::close(ready[1]);
+        ::close(hold[0]);
+        hold_ = hold[1];
+        char mounted = 'n';
+        if (child_ > 0)
+            while (::read(ready[0], &mounted, 1) < 0 && errno == EINTR) {
+            }
+        ::close(ready[0]);
+        if (mounted == 'y') path_ = u"/proc/%1/root"_qs.arg(child_) + QFile::decodeName(target);
+    }
+    ~SmallFileSystem() {
+        if (hold_ >= 0) ::close(hold_);
+        if (child_ > 0) ::waitpid(child_, nullptr, 0);
+    }
+    SmallFileSystem(const SmallFileSystem&) = delete;
+    SmallFileSystem& operator=(const SmallFileSystem&) = delete;
+
+    // Where this process finds the mounted folder; empty when it could not be mounted.
+    const QString& Path() const { return path_; }
+
+private:
+    pid_t child_ = -1;
+    int hold_ = -1;
+    QString path_;
+};
+
+// Fills the file system of the folder until room bytes (whole pages) are left.
+void Fill(const QString& folder, qint64 room) {
+    const QByteArray name = QFile::encodeName(folder + u"/filler"_qs);
+    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    QVERIFY(fd >= 0);
+    const QByteArray block(4096, 'x');
+    while (::write(fd, block.constData(), block.size()) > 0) {
+    }
+    const int err = errno;
+    const off_t size = ::lseek(fd, 0, SEEK_END);
+    const bool cut = ::ftruncate(fd, size - room) == 0;
+    ::close(fd);
+    QCOMPARE(err, ENOSPC);
+    QVERIFY(cut);
+    struct statvfs vfs;
+    QCOMPARE(::statvfs(QFile::encodeName(folder).constData(), &vfs), 0);
+    QCOMPARE(qint64(vfs.f_bavail) * qint64(vfs.f_frsize), room);
+}
+
+// The largest file this process may write, as a quota gives: a write that crosses it is
+// cut short, and the next fails.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(qint64 bytes) {
+        ::getrlimit(RLIMIT_FSIZE, &old_);
+        signal_ = std::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit limit = old_;
+        limit.rlim_cur = rlim_t(bytes);
+        set_ = ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
+    }
+    ~FileSizeLimit() {
+        ::setrlimit(RLIMIT_FSIZE, &old_);
+        std::signal(SIGXFSZ, signal_);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+    bool IsSet() const { return set_; }
+
+private:
+    struct rlimit old_ {};
+    void (*signal_)(int) = SIG_DFL;
+    bool set_ = false;
+};
+
+struct Outcome {
+    int status = -1;
+    QString error;
+};
+
+// Loads the list and saves text over it, in a child process with the user and group
+// given, which has given up the superuser's rights; the temporary folder is tmp.
+Outcome SaveAsUser(const QString& path, const QString& text, uid_t user, gid_t group,
+                   const QString& tmp) {
+    int out[2];
+    if (::pipe2(out, O_CLOEXEC) != 0) return {-1, u"pipe"_qs};
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(out[0]);
+        QByteArray report;
+        if (::setgroups(0, nullptr) != 0 || ::setgid(group) != 0 || ::setuid(user) != 0) {
+            report = "no user: " + QByteArray(std::strerror(errno));
+        } else {
+            qputenv("TMPDIR", QFile::encodeName(tmp));
+            ListFile list(path);
+            QString error;
+            if (list.Load(&error)) {
+                const ListFile::SaveResult result = list.Save(text);
+                report = QByteArray::number(int(result.status)) + '\n' + result.error.toUtf8();
+            } else {
+                report = "not loaded: " + error.toUtf8();
+            }
+        }
+        (void)!::write(out[1], report.constData(), report.size());
+        ::_exit(0);
+    }
+    ::close(out[1]);
+    QByteArray report;
+    char buffer[512];
+    for (;;) {
+        const ssize_t n = ::read(out[0], buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        report.append(buffer, n);
+    }
+    ::close(out[0]);
+    if (pid > 0) ::waitpid(pid, nullptr, 0);
+    const qsizetype end = report.indexOf('\n');
+    bool number = false;
+    const int status = report.left(end).toInt(&number);
+    if (end < 0 || !number) return {-1, QString::fromUtf8(report)};
+    return {status, QString::fromUtf8(report.mid(end + 1))};
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(ListFile::Status)
@@ -104,6 +314,10 @@ private slots:
     void saveAsksAboutAChangeMadeOutside();
     void linksAndOwnerSurviveASave_data();
     void linksAndOwnerSurviveASave();
+    void failedWriteLeavesTheListAsItWas_data();
+    void failedWriteLeavesTheListAsItWas();
+    void listInAFolderTheUserCannotWrite_data();
+    void listInAFolderTheUserCannotWrite();
     void runWithoutFileGivesUsage();
     void utf8IsToldFromCodePage932_data();
     void utf8IsToldFromCodePage932();
@@ -469,13 +683,15 @@ void TestEditor::saveAsksAboutAChangeMadeOutside() {
 }
 
 void TestEditor::linksAndOwnerSurviveASave_data() {
-    QTest::addColumn<bool>("hardLink");
-    QTest::newRow("a second name (hard link)") << true;
-    QTest::newRow("owned by another user") << false;
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("a second name (hard link)") << u"hard"_qs;
+    QTest::newRow("a symbolic link to the list") << u"symbolic"_qs;
+    QTest::newRow("owned by another user") << u"owner"_qs;
 }
 
 void TestEditor::linksAndOwnerSurviveASave() {
-    QFETCH(bool, hardLink);
+    QFETCH(QString, kind);
+    const bool hardLink = kind == u"hard"_qs;
     const QString name = u"shared.lst"_qs;
     const QString other = u"other-name.lst"_qs;
     QFile::remove(name);
@@ -484,14 +700,16 @@ void TestEditor::linksAndOwnerSurviveASave() {
     const QByteArray path = QFile::encodeName(name);
     if (hardLink) {
         QCOMPARE(link(path.constData(), QFile::encodeName(other).constData()), 0);
-    } else {
+    } else if (kind == u"owner"_qs) {
         if (geteuid() != 0) QSKIP("only the superuser can give a file to another user");
         QCOMPARE(chown(path.constData(), 65534, 65534), 0);
     }
     struct stat before;
     QCOMPARE(stat(path.constData(), &before), 0);
 
-    ListFile list(name);
+    // The editor is given the link; the list is the file it leads to.
+    if (kind == u"symbolic"_qs) QVERIFY(QFile::link(name, other));
+    ListFile list(kind == u"symbolic"_qs ? other : name);
     QVERIFY(list.Load(nullptr));
     EditorWindow window(std::move(list));
     QTextCursor cursor(window.Editor()->document());
@@ -504,14 +722,212 @@ void TestEditor::linksAndOwnerSurviveASave() {
     struct stat after;
     QCOMPARE(stat(path.constData(), &after), 0);
     QCOMPARE(Read(name), QByteArray("A\r\nB\r\n"));
-    QCOMPARE(after.st_ino, before.st_ino);
+    // The file behind a symbolic link is replaced as any other.
+    if (kind != u"symbolic"_qs) QCOMPARE(after.st_ino, before.st_ino);
     QCOMPARE(after.st_uid, before.st_uid);
     QCOMPARE(after.st_nlink, before.st_nlink);
     if (hardLink) QCOMPARE(Read(other), QByteArray("A\r\nB\r\n"));
+    if (kind == u"symbolic"_qs)
+        QCOMPARE(QFileInfo(other).symLinkTarget(), QFileInfo(name).absoluteFilePath());
     // No copy is left behind.
     QCOMPARE(QDir().entryList({u"*plaqo-editor*"_qs}, QDir::Files | QDir::Hidden), QStringList());
     QFile::remove(name);
     QFile::remove(other);
+}
+
+void TestEditor::failedWriteLeavesTheListAsItWas_data() {
+    QTest::addColumn<QString>("failure"); // full, limit, sync or close
+    QTest::addColumn<int>("lines");       // of the list
+    QTest::addColumn<int>("added");       // lines the user adds
+    QTest::addColumn<qint64>("room");     // free on the full file system; the file size limit
+    QTest::addColumn<bool>("hardLink");   // written in place
+
+    QTest::newRow("full file system, 5 lines") << u"full"_qs << 5 << 1 << qint64(0) << false;
+    QTest::newRow("full file system, 900 lines, 4 KiB free")
+        << u"full"_qs << 900 << 1 << qint64(4096) << false;
+    QTest::newRow("full file system, 900 lines with a second name, 4 KiB free")
+        << u"full"_qs << 900 << 1000 << qint64(4096) << true;
+    QTest::newRow("short write at a size limit, 5 lines")
+        << u"limit"_qs << 5 << 1 << qint64(10) << false;
+    QTest::newRow("short write at a size limit, 900 lines")
+        << u"limit"_qs << 900 << 1 << qint64(4096) << false;
+    // The copy of the old contents fits under the limit; the longer list does not.
+    QTest::newRow("short write at a size limit, 900 lines with a second name")
+        << u"limit"_qs << 900 << 1000 << qint64(Names(900).size() + 1024) << true;
+    QTest::newRow("disk fails to take the data (fsync)")
+        << u"sync"_qs << 5 << 1 << qint64(0) << false;
+    QTest::newRow("quota refuses at the close") << u"close"_qs << 5 << 1 << qint64(0) << false;
+}
+
+// Whatever step of the writing fails, the list keeps its bytes and its file, the user is
+// told why, the text stays unsaved, and nothing is left behind; once there is room again,
+// the same text is saved.
+void TestEditor::failedWriteLeavesTheListAsItWas() {
+    QFETCH(QString, failure);
+    QFETCH(int, lines);
+    QFETCH(int, added);
+    QFETCH(qint64, room);
+    QFETCH(bool, hardLink);
+    const QByteArray before = Names(lines);
+    const QByteArray after = before + MoreNamesBytes(added);
+
+    QString folder = dir_.filePath(u"failing"_qs);
+    QVERIFY(QDir(folder).removeRecursively());
+    QVERIFY(QDir().mkpath(folder));
+    const QString tmp = dir_.filePath(u"failing-tmp"_qs);
+    QVERIFY(QDir().mkpath(tmp));
+    const QByteArray oldTmp = qgetenv("TMPDIR");
+    qputenv("TMPDIR", QFile::encodeName(tmp));
+    const auto restoreTmp = qScopeGuard([&] { qputenv("TMPDIR", oldTmp); });
+
+    std::optional<SmallFileSystem> small;
+    if (failure == u"full"_qs) {
+        small.emplace(folder, 64 * 1024);
+        if (!small->Path().isEmpty()) {
+            folder = small->Path();
+        } else if (hardLink) {
+            // No file system to fill here: the list is cut short at a size limit instead.
+            qInfo("no tmpfs can be mounted here: a file size limit stands in for the full disk");
+            failure = u"limit"_qs;
+            room += before.size();
+        } else {
+            qInfo("no tmpfs can be mounted here: the write is made to fail as on a full disk");
+            failure = u"write"_qs;
+        }
+    }
+    const int err = failure == u"full"_qs || failure == u"write"_qs ? ENOSPC
+                    : failure == u"limit"_qs                        ? EFBIG
+                    : failure == u"sync"_qs                         ? EIO
+                                                                    : EDQUOT;
+
+    const QString name = folder + u"/plaqo.lst"_qs;
+    const QString other = folder + u"/other.lst"_qs;
+    Write(name, before);
+    if (hardLink)
+        QCOMPARE(::link(QFile::encodeName(name).constData(), QFile::encodeName(other).constData()),
+                 0);
+    const QStringList files = FilesIn(folder);
+    const ino_t inode = InodeOf(name);
+
+    ListFile list(name);
+    QVERIFY(list.Load(nullptr));
+    EditorWindow window(std::move(list));
+    window.Editor()->appendPlainText(MoreNames(added));
+
+    if (failure == u"full"_qs) {
+        Fill(folder, room);
+        if (QTest::currentTestFailed()) return;
+    } else if (failure == u"write"_qs) {
+        diskfile::testing::FailNext(diskfile::testing::Step::Write, err);
+    } else if (failure == u"sync"_qs) {
+        diskfile::testing::FailNext(diskfile::testing::Step::Sync, err);
+    } else if (failure == u"close"_qs) {
+        diskfile::testing::FailNext(diskfile::testing::Step::Close, err);
+    }
+    {
+        std::optional<FileSizeLimit> limit;
+        if (failure == u"limit"_qs) {
+            limit.emplace(room);
+            QVERIFY(limit->IsSet());
+        }
+        BoxAnswers answers({u"OK"_qs});
+        const bool saved = window.Save();
+        limit.reset();
+        QVERIFY(!saved);
+        QCOMPARE(answers.texts, QStringList{SaveFailure(err)});
+    }
+    QCOMPARE(Read(name), before);
+    QCOMPARE(InodeOf(name), inode);
+    if (hardLink) QCOMPARE(Read(other), before);
+    QVERIFY(window.isWindowModified());
+    if (failure == u"full"_qs) QVERIFY(QFile::remove(folder + u"/filler"_qs));
+    QCOMPARE(FilesIn(folder), files);
+    QCOMPARE(FilesIn(tmp), QStringList());
+
+    // The old contents put back are no change made outside: no question.
+    BoxAnswers none{QStringList()};
+    QVERIFY(window.Save());
+    QCOMPARE(none.texts, QStringList());
+    QCOMPARE(Read(name), after);
+    if (hardLink) QCOMPARE(Read(other), after);
+    QVERIFY(!window.isWindowModified());
+    QCOMPARE(FilesIn(folder), files);
+    QCOMPARE(FilesIn(tmp), QStringList());
+}
+
+void TestEditor::listInAFolderTheUserCannotWrite_data() {
+    QTest::addColumn<bool>("folderWritable");
+    QTest::addColumn<bool>("usersOwn"); // else another user's, writable through its group
+
+    QTest::newRow("the user's own list") << false << true;
+    QTest::newRow("a shared list, group-writable") << false << false;
+    QTest::newRow("a writable folder keeps the rename") << true << true;
+}
+
+// A list the user may write is saved in a folder they may not, in place; where the folder
+// allows, the list is still replaced by a new file. As the superuser, who may write any
+// folder, the save runs as the unprivileged user "nobody" (65534).
+void TestEditor::listInAFolderTheUserCannotWrite() {
+    QFETCH(bool, folderWritable);
+    QFETCH(bool, usersOwn);
+    const bool root = ::geteuid() == 0;
+    if (!usersOwn && !root) QSKIP("only the superuser can give a file to another user");
+    const uid_t user = root ? 65534 : ::geteuid();
+    const gid_t group = root ? 65534 : ::getegid();
+
+    const QString folder = dir_.filePath(u"shared"_qs);
+    const QString tmp = dir_.filePath(u"shared-tmp"_qs);
+    const QString name = folder + u"/plaqo.lst"_qs;
+    const QByteArray folderPath = QFile::encodeName(folder);
+    const QByteArray path = QFile::encodeName(name);
+    QVERIFY(::chmod(folderPath.constData(), 0755) == 0 || errno == ENOENT);
+    QVERIFY(QDir(folder).removeRecursively());
+    QVERIFY(QDir().mkpath(folder));
+    QVERIFY(QDir(tmp).removeRecursively());
+    QVERIFY(QDir().mkpath(tmp));
+    Write(name, "A\r\n");
+    const auto restore = qScopeGuard([&] {
+        ::chmod(folderPath.constData(), 0755);
+        ::chmod(QFile::encodeName(dir_.path()).constData(), 0700);
+    });
+    if (root) {
+        // The user reaches the folder, and has a temporary folder of their own.
+        QCOMPARE(::chmod(QFile::encodeName(dir_.path()).constData(), 0711), 0);
+        QCOMPARE(::chown(QFile::encodeName(tmp).constData(), user, group), 0);
+        if (folderWritable) QCOMPARE(::chown(folderPath.constData(), user, group), 0);
+        QCOMPARE(::chown(path.constData(), usersOwn ? user : 0, group), 0);
+    } else {
+        QCOMPARE(::chmod(folderPath.constData(), folderWritable ? 0755 : 0555), 0);
+    }
+    QCOMPARE(::chmod(path.constData(), usersOwn ? 0644 : 0664), 0);
+    struct stat before;
+    QCOMPARE(::stat(path.constData(), &before), 0);
+
+    Outcome outcome;
+    if (root) {
+        outcome = SaveAsUser(name, u"A\nB"_qs, user, group, tmp);
+        if (outcome.error.startsWith(u"no user: "_qs)) QSKIP(qPrintable(outcome.error));
+    } else {
+        const QByteArray oldTmp = qgetenv("TMPDIR");
+        qputenv("TMPDIR", QFile::encodeName(tmp));
+        ListFile list(name);
+        QVERIFY(list.Load(nullptr));
+        const ListFile::SaveResult result = list.Save(u"A\nB"_qs);
+        qputenv("TMPDIR", oldTmp);
+        outcome = {int(result.status), result.error};
+    }
+    QCOMPARE(outcome.error, QString());
+    QCOMPARE(outcome.status, int(ListFile::Status::Saved));
+
+    struct stat after;
+    QCOMPARE(::stat(path.constData(), &after), 0);
+    QCOMPARE(Read(name), QByteArray("A\r\nB\r\n"));
+    QCOMPARE(after.st_ino == before.st_ino, !folderWritable);
+    QCOMPARE(after.st_uid, before.st_uid);
+    QCOMPARE(after.st_gid, before.st_gid);
+    QCOMPARE(after.st_mode, before.st_mode);
+    QCOMPARE(FilesIn(folder), QStringList{u"plaqo.lst"_qs});
+    QCOMPARE(FilesIn(tmp), QStringList());
 }
 
 void TestEditor::runWithoutFileGivesUsage() {

@@ -10,12 +10,10 @@ constexpr TColor SysColor(int index) { return static_cast<TColor>(0x80000000u | 
 constexpr bool IsSysColor(TColor c) { return (static_cast<std::uint32_t>(c) & 0x80000000u) != 0; }
 constexpr TColor RGBColor(int r, int g, int b) { return r | (g << 8) | (b << 16); }
 
-constexpr TColor clWindow = SysColor(5);
 constexpr TColor clWindowText = SysColor(8);
 constexpr TColor clBtnFace = SysColor(15);
 constexpr TColor clBtnShadow = SysColor(16);
 constexpr TColor clBtnHighlight = SysColor(20);
-constexpr TColor clInfoBk = SysColor(24);
 
 constexpr TColor clBlack = 0x000000;
 constexpr TColor clMaroon = 0x000080;

@@ -20,7 +20,6 @@ public:
     TAlign Align() const { return align_; }
     void SetAlign(TAlign align);
     // The control's place, from 0, among the controls of its window that have one.
-    int TabOrder() const { return tabOrder_; }
     void SetTabOrder(int order);
     void SetHint(const AnsiString& hint);
     // The name assistive technology gives a control that shows none of its own.

@@ -4,7 +4,6 @@
 #include "TControl.h"
 
 #include <QWidget>
-#include <functional>
 
 // A panel: a 1-pixel raised bevel around an area filled with its colour. Its aligned
 // children are laid out inside the bevel. Children that follow its colour are told

@@ -15,7 +15,7 @@ namespace {
 
 const std::string kReplacement = "\xEF\xBF\xBD"; // U+FFFD
 
-// UTF-8 text: u8 literals are left alone by the conversion of narrow literals to code page 932.
+// UTF-8 text, from a u8 literal.
 std::string U(std::u8string_view s) { return std::string(s.begin(), s.end()); }
 
 AnsiString Code(unsigned code) {

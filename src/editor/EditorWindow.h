@@ -13,8 +13,6 @@ class EditorWindow : public QMainWindow {
 public:
     explicit EditorWindow(ListFile file, QWidget* parent = nullptr);
 
-    QPlainTextEdit* Editor() const { return edit_; }
-
     // True when the file holds the text afterwards. A document without changes is not
     // written again (a missing file is created).
     bool Save();

@@ -35,6 +35,9 @@
 
 namespace {
 
+// The editor's one text field, as the user sees it.
+QPlainTextEdit* TextOf(const EditorWindow& window) { return window.findChild<QPlainTextEdit*>(); }
+
 // A list whose characters do not survive decoding and encoding again: each has a
 // second code in code page 932 (noted), or is not code page 932 at all.
 const QByteArray kTwinCodes = "\x87\x9a\r\n"             // ∵ NEC row 13 (twin 81E6)
@@ -360,12 +363,12 @@ void TestEditor::appendingKeepsTheBytesOfEveryOtherLine() {
     QVERIFY(list.Load(nullptr));
     EditorWindow window(std::move(list));
 
-    window.Editor()->appendPlainText(u"佐藤"_qs);
+    TextOf(window)->appendPlainText(u"佐藤"_qs);
     BoxAnswers unexpected{QStringList()};
     QVERIFY(window.Save());
     QCOMPARE(unexpected.texts, QStringList());
     QCOMPARE(Read(u"append.lst"_qs), expected);
-    QVERIFY(!window.Editor()->document()->isModified());
+    QVERIFY(!TextOf(window)->document()->isModified());
 }
 
 void TestEditor::editedTextTakesTheBytesOfEqualLines_data() {
@@ -425,12 +428,12 @@ void TestEditor::unchangedDocumentIsNeverWritten() {
     ListFile list(name);
     QVERIFY(list.Load(nullptr));
     EditorWindow window(std::move(list));
-    QTextCursor cursor(window.Editor()->document());
+    QTextCursor cursor(TextOf(window)->document());
     cursor.insertText(u"x"_qs);
     cursor.deletePreviousChar();
-    QVERIFY(window.Editor()->document()->isModified());
+    QVERIFY(TextOf(window)->document()->isModified());
     QVERIFY(window.Save());
-    QVERIFY(!window.Editor()->document()->isModified());
+    QVERIFY(!TextOf(window)->document()->isModified());
     QCOMPARE(ModifiedAt(name), kOldTime);
     QCOMPARE(Read(name), kTwinCodes + "\xa0");
 }
@@ -456,7 +459,7 @@ void TestEditor::closeAsksBeforeDroppingChanges() {
     EditorWindow window(std::move(list));
     window.show();
     QVERIFY(!window.isWindowModified());
-    window.Editor()->appendPlainText(u"佐藤"_qs);
+    TextOf(window)->appendPlainText(u"佐藤"_qs);
     QVERIFY(window.isWindowModified());
 
     BoxAnswers answers({answer});
@@ -464,8 +467,8 @@ void TestEditor::closeAsksBeforeDroppingChanges() {
     QCOMPARE(answers.texts, QStringList{u"変更を保存しますか?"_qs});
     QCOMPARE(window.isVisible(), !closes);
     QCOMPARE(Read(name), saved ? "A\r\n" + kSato + "\r\n" : QByteArray("A\r\n"));
-    QCOMPARE(window.Editor()->toPlainText(), u"A\n佐藤"_qs);
-    QCOMPARE(window.Editor()->document()->isModified(), !saved);
+    QCOMPARE(TextOf(window)->toPlainText(), u"A\n佐藤"_qs);
+    QCOMPARE(TextOf(window)->document()->isModified(), !saved);
 }
 
 void TestEditor::refusesWhatCodePage932CannotHold_data() {
@@ -515,8 +518,8 @@ void TestEditor::refusalShowsTheCharacterAndLine() {
     ListFile list(name);
     QVERIFY(list.Load(nullptr));
     EditorWindow window(std::move(list));
-    window.Editor()->appendPlainText(u"田中한"_qs);
-    window.Editor()->moveCursor(QTextCursor::Start);
+    TextOf(window)->appendPlainText(u"田中한"_qs);
+    TextOf(window)->moveCursor(QTextCursor::Start);
 
     BoxAnswers answers({u"OK"_qs});
     QVERIFY(!window.Save());
@@ -524,9 +527,9 @@ void TestEditor::refusalShowsTheCharacterAndLine() {
     QVERIFY2(answers.texts[0].contains(u"「한」は Shift-JIS で保存できません"_qs),
              qPrintable(answers.texts[0]));
     QVERIFY2(answers.texts[0].contains(u"(2 行目、U+D55C)"_qs), qPrintable(answers.texts[0]));
-    QCOMPARE(window.Editor()->textCursor().selectedText(), u"한"_qs);
-    QCOMPARE(window.Editor()->textCursor().selectionStart(), 4);
-    QVERIFY(window.Editor()->document()->isModified());
+    QCOMPARE(TextOf(window)->textCursor().selectedText(), u"한"_qs);
+    QCOMPARE(TextOf(window)->textCursor().selectionStart(), 4);
+    QVERIFY(TextOf(window)->document()->isModified());
     QCOMPARE(Read(name), QByteArray("A\r\n"));
 }
 
@@ -538,7 +541,7 @@ void TestEditor::failedSaveKeepsTextAndWindow() {
     QVERIFY(list.Load(nullptr));
     EditorWindow window(std::move(list));
     window.show();
-    window.Editor()->insertPlainText(u"山田"_qs);
+    TextOf(window)->insertPlainText(u"山田"_qs);
 
     {
         BoxAnswers answers({u"OK"_qs});
@@ -547,15 +550,15 @@ void TestEditor::failedSaveKeepsTextAndWindow() {
         QVERIFY2(answers.texts[0].startsWith(u"「plaqo.lst」を保存できませんでした。"_qs),
                  qPrintable(answers.texts[0]));
     }
-    QCOMPARE(window.Editor()->toPlainText(), u"山田"_qs);
-    QVERIFY(window.Editor()->document()->isModified());
+    QCOMPARE(TextOf(window)->toPlainText(), u"山田"_qs);
+    QVERIFY(TextOf(window)->document()->isModified());
 
     BoxAnswers onClose({u"保存"_qs, u"OK"_qs});
     QVERIFY(!window.close());
     QCOMPARE(onClose.texts.size(), 2);
     QVERIFY(onClose.texts[1].contains(u"保存できませんでした"_qs));
     QVERIFY(window.isVisible());
-    QVERIFY(window.Editor()->document()->isModified());
+    QVERIFY(TextOf(window)->document()->isModified());
 }
 
 void TestEditor::missingFileIsCreatedByTheFirstSave() {
@@ -565,7 +568,7 @@ void TestEditor::missingFileIsCreatedByTheFirstSave() {
         QVERIFY(list.Load(nullptr));
         QVERIFY(!list.Exists());
         EditorWindow window(std::move(list));
-        QCOMPARE(window.Editor()->toPlainText(), QString());
+        QCOMPARE(TextOf(window)->toPlainText(), QString());
         window.show();
         QVERIFY(window.close());
     }
@@ -577,11 +580,11 @@ void TestEditor::missingFileIsCreatedByTheFirstSave() {
     window.show();
     window.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&window));
-    window.Editor()->setFocus();
+    TextOf(window)->setFocus();
     QInputMethodEvent typed;
     typed.setCommitString(u"山田"_qs);
-    QApplication::sendEvent(window.Editor(), &typed);
-    QTest::keyClick(window.Editor(), Qt::Key_S, Qt::ControlModifier);
+    QApplication::sendEvent(TextOf(window), &typed);
+    QTest::keyClick(TextOf(window), Qt::Key_S, Qt::ControlModifier);
     QCOMPARE(Read(name), kYamada + "\r\n");
     QVERIFY(!window.isWindowModified());
 }
@@ -658,7 +661,7 @@ void TestEditor::saveAsksAboutAChangeMadeOutside() {
     ListFile list(name);
     QVERIFY(list.Load(nullptr));
     EditorWindow window(std::move(list));
-    QTextCursor cursor(window.Editor()->document());
+    QTextCursor cursor(TextOf(window)->document());
     cursor.movePosition(QTextCursor::End);
     cursor.insertText(u"\nX"_qs);
     // Another program writes the file meanwhile.
@@ -669,11 +672,11 @@ void TestEditor::saveAsksAboutAChangeMadeOutside() {
     QCOMPARE(answers.texts.size(), 1);
     QVERIFY(answers.texts[0].contains(u"変更されています"_qs));
     QCOMPARE(Read(name), file);
-    QCOMPARE(window.Editor()->toPlainText(), text);
-    QCOMPARE(window.Editor()->document()->isModified(), answer == u"キャンセル"_qs);
+    QCOMPARE(TextOf(window)->toPlainText(), text);
+    QCOMPARE(TextOf(window)->document()->isModified(), answer == u"キャンセル"_qs);
     // Once answered, the file as it now is counts as the one read: no second question.
     if (answer != u"キャンセル"_qs) {
-        cursor = QTextCursor(window.Editor()->document());
+        cursor = QTextCursor(TextOf(window)->document());
         cursor.insertText(u"Z"_qs);
         BoxAnswers none{QStringList()};
         QVERIFY(window.Save());
@@ -712,7 +715,7 @@ void TestEditor::linksAndOwnerSurviveASave() {
     ListFile list(kind == u"symbolic"_qs ? other : name);
     QVERIFY(list.Load(nullptr));
     EditorWindow window(std::move(list));
-    QTextCursor cursor(window.Editor()->document());
+    QTextCursor cursor(TextOf(window)->document());
     cursor.movePosition(QTextCursor::End);
     cursor.insertText(u"\nB"_qs);
     BoxAnswers none{QStringList()};
@@ -812,7 +815,7 @@ void TestEditor::failedWriteLeavesTheListAsItWas() {
     ListFile list(name);
     QVERIFY(list.Load(nullptr));
     EditorWindow window(std::move(list));
-    window.Editor()->appendPlainText(MoreNames(added));
+    TextOf(window)->appendPlainText(MoreNames(added));
 
     if (failure == u"full"_qs) {
         Fill(folder, room);
@@ -1003,7 +1006,7 @@ void TestEditor::utf8ListIsConvertedWhenSaved() {
         answers.texts[0].startsWith(u"「utf8.lst」は Shift-JIS ではなく UTF-8 で書かれている"_qs),
         qPrintable(answers.texts[0]));
     QVERIFY2(!answers.texts[0].contains(u"Shift-JIS にない"_qs), qPrintable(answers.texts[0]));
-    QCOMPARE(window.Editor()->toPlainText(), text);
+    QCOMPARE(TextOf(window)->toPlainText(), text);
     // Nothing written until the user saves, and closing would ask.
     QVERIFY(window.isWindowModified());
     QCOMPARE(Read(name), file);
@@ -1029,7 +1032,7 @@ void TestEditor::declinedConversionLeavesTheList() {
     BoxAnswers answers({u"変換しない"_qs});
     QVERIFY(!window.OfferUtf8Conversion());
     QCOMPARE(answers.texts.size(), 1);
-    QCOMPARE(window.Editor()->toPlainText(), asCodePage932);
+    QCOMPARE(TextOf(window)->toPlainText(), asCodePage932);
     QVERIFY(!window.isWindowModified());
     QVERIFY(window.close());
     QCOMPARE(answers.texts.size(), 1);

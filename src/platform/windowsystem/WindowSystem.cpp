@@ -35,6 +35,8 @@ QRect WindowSystem::OuterBounds(const QWidget* window) const { return window->fr
 
 void WindowSystem::MoveOuter(QWidget* window, QPoint topLeft) { window->move(topLeft); }
 
-void WindowSystem::KeepPosition(QWidget*) {}
+void WindowSystem::KeepPosition(QWidget*, QPoint) {}
+
+void WindowSystem::WatchMinimizeRequests(QObject*, std::function<void(QWidget*)>) {}
 
 void WindowSystem::PassActivation(QWidget* window) { window->activateWindow(); }

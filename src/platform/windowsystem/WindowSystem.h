@@ -27,8 +27,17 @@ public:
     virtual bool HasEntryWindow() const = 0;
     // No taskbar entry of the window's own; called at every showing.
     virtual void SkipTaskbar(QWidget* window) = 0;
-    // The application's entry window: on the screen and in the taskbar, nothing drawn.
+    // The application's entry window: on the screen and in the taskbar, nothing drawn, and
+    // never calling for the user's attention.
     virtual void MakeInvisible(QWidget* window) = 0;
+    // A standard dialog belongs to the program's one entry, as the program's own windows do;
+    // called as it is shown.
+    virtual void BelongToEntry(QWidget* dialog) { SkipTaskbar(dialog); }
+    // Calls `requested` with the program window that something (a pager, a script, the
+    // window's own menu) asked to be minimised, for as long as `context` lives, where the
+    // window manager may refuse to minimise a window without a taskbar entry. Nothing where
+    // every such request reaches the window as a change of its state.
+    virtual void WatchMinimizeRequests(QObject* context, std::function<void(QWidget*)> requested);
 
     // The frame the window manager puts around a top-level window's client area, or the
     // frame assumed until it has reported its own.
@@ -48,9 +57,9 @@ public:
     virtual QRect OuterBounds(const QWidget* window) const;
     virtual void MoveOuter(QWidget* window, QPoint topLeft);
 
-    // Called before a window hidden by minimising is shown again, so that it comes back
-    // where it was.
-    virtual void KeepPosition(QWidget* window);
+    // Called before a window hidden by minimising is shown again, with its outer top-left
+    // corner as it was, so that it comes back where it was.
+    virtual void KeepPosition(QWidget* window, QPoint outerTopLeft);
     // The entry window was activated: the focus goes on to the program's window.
     virtual void PassActivation(QWidget* window);
 };

@@ -74,7 +74,9 @@ stored_bounds() {
 }
 
 # start: the program with a stored record, its plate framed and activated, and its entry.
+starts=0
 start() {
+    starts=$((starts + 1))
     rm -rf "$work/config" "$work/run"
     mkdir -p "$work/run"
     printf '%s\r\n' "山田 太郎" | iconv -f UTF-8 -t CP932 >"$work/run/plaqo.lst"
@@ -83,7 +85,7 @@ start() {
     wait_window "$PLATE"
     plate=$found
     until_ok 10 frame_is "$plate" "${STORED[*]}" ||
-        fail "the plate stored at ${STORED[*]} shows at $(frame "$plate")"
+        fail "the plate stored at ${STORED[*]} shows at $(frame "$plate") (start $starts)"
     until_ok 10 is_active "$plate" || fail "the plate was not activated"
     wait_taskbar_window
     entry=$found

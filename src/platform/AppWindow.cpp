@@ -152,7 +152,7 @@ void AppWindow::Minimize() {
     hiddenByMinimize_.clear();
     for (const auto& f : forms_)
         if (f && f->isVisible()) {
-            hiddenByMinimize_.append(f);
+            hiddenByMinimize_.append({f, WindowSystem::Current().ClientTopLeft(f)});
             f->hide();
         }
     ShowEntry();
@@ -166,12 +166,12 @@ void AppWindow::Restore() {
         showOnRestore_ = nullptr;
         f->Show();
     }
-    for (const auto& f : hiddenByMinimize_)
+    for (const auto& [f, clientTopLeft] : hiddenByMinimize_)
         if (f) {
             // Minimised by the window manager as well as hidden: shown in its normal state.
             f->setWindowState(f->windowState() & ~Qt::WindowMinimized);
             if (f->WindowState() == wsNormal)
-                WindowSystem::Current().KeepPosition(f, QPoint(f->Left(), f->Top()));
+                WindowSystem::Current().KeepPosition(f, clientTopLeft);
             f->show();
             f->raise();
         }

@@ -5,8 +5,7 @@
 #   wm_e2e.sh PLAQO WM [SCENARIO...]
 #
 # WM: openbox, xfwm4, metacity, mutter, kwin_x11, icewm. Scenarios (all of them unless
-# named): place, minimise, dialogs, about_area. about_area is run only when named: it fails
-# where the caption bar is taller than the layout's frame.
+# named): place, minimise, dialogs; about_area and wayland_missing only when named.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=x11.sh
@@ -221,11 +220,32 @@ scenario_about_area() {
     ((w >= 241 && h >= 154)) || fail "About's client area is $w x $h: its controls need 241 x 154"
 }
 
+# In a Wayland session without XWayland and without Qt's Wayland platform, the one line
+# says which package is missing.
+scenario_wayland_missing() {
+    mkdir -p "$work/run" "$work/config" "$work/no-platforms"
+    /usr/bin/python3 -c 'import socket, sys, time
+s = socket.socket(socket.AF_UNIX); s.bind(sys.argv[1]); s.listen(); time.sleep(60)' \
+        "$XDG_RUNTIME_DIR/wayland-session" &
+    local session=$!
+    until_ok 10 test -S "$XDG_RUNTIME_DIR/wayland-session" || fail "no stand-in Wayland socket"
+    status=0
+    (cd "$work/run" && exec env -u DISPLAY -u QT_QPA_PLATFORM XDG_SESSION_TYPE=wayland \
+        WAYLAND_DISPLAY=wayland-session QT_QPA_PLATFORM_PLUGIN_PATH="$work/no-platforms" \
+        XDG_CONFIG_HOME="$work/config" timeout -s KILL 30 "$PLAQO") >/dev/null 2>"$work/err" ||
+        status=$?
+    kill "$session" 2>/dev/null || true
+    [ "$status" -eq 1 ] || fail "exit status $status without Qt's Wayland platform: $(cat "$work/err")"
+    [ "$(wc -l <"$work/err")" -eq 1 ] && grep -q 'qt6-wayland' "$work/err" &&
+        grep -q 'ディスプレイ' "$work/err" ||
+        fail "the missing package is not named in one line: $(cat "$work/err")"
+}
+
 start_x
 export QT_QPA_PLATFORM=xcb
 for s in "${scenarios[@]}"; do
     case "$s" in
-    place | minimise | dialogs | about_area) ;;
+    place | minimise | dialogs | about_area | wayland_missing) ;;
     *) fail "unknown scenario $s" ;;
     esac
     scenario=${WM}_$s

@@ -121,20 +121,6 @@ start_wm() {
     *) fail "unknown window manager $1" ;;
     esac
     until_ok 30 wm_ready || fail "$1 did not start: $(cat "$log")"
-    # IceWM places the first window it frames after its start a few pixels off the place
-    # asked for, at times: a window of no interest goes first.
-    if [ "$1" = icewm ]; then
-        xmessage -title warm-up warm-up >/dev/null 2>&1 &
-        local probe=$!
-        until_ok 10 find_viewable warm-up && until_ok 10 framed_window "$found" ||
-            fail "icewm framed no window"
-        kill "$probe"
-        wait "$probe" 2>/dev/null || true
-    fi
-}
-
-framed_window() {
-    prop "$1" _NET_FRAME_EXTENTS | grep -q '='
 }
 
 # start_session_bus: a private session bus, through which the accessibility bus is found.

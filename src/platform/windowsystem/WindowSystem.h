@@ -55,11 +55,22 @@ public:
     // The window's outer rectangle as the window system counts it, and placing it by that
     // rectangle's top-left corner: Qt's frame geometry and move() by default.
     virtual QRect OuterBounds(const QWidget* window) const;
+    // Whether the window system tells where a window is. Where it does not (Wayland), the
+    // outer bounds' place is only the one the program last set.
+    virtual bool ReportsPosition() const { return true; }
+    // Whether the window manager has tiled the window: the bounds it gives are its own
+    // arrangement, not ones the user chose.
+    virtual bool Tiled(const QWidget*) const { return false; }
     virtual void MoveOuter(QWidget* window, QPoint topLeft);
 
-    // Called before a window hidden by minimising is shown again, with its outer top-left
-    // corner as it was, so that it comes back where it was.
-    virtual void KeepPosition(QWidget* window, QPoint outerTopLeft);
+    // Resizes the client area of a window the window manager has framed, leaving its place
+    // to the window manager.
+    virtual void ResizeFramed(QWidget* window, QSize client);
+    // Where the window's client area is on the screen, as the window system has it.
+    virtual QPoint ClientTopLeft(const QWidget* window) const;
+    // Called before a window hidden by minimising is shown again, with its client area's
+    // top-left corner as it was, so that it comes back where it was.
+    virtual void KeepPosition(QWidget* window, QPoint clientTopLeft);
     // The entry window was activated: the focus goes on to the program's window.
     virtual void PassActivation(QWidget* window);
 };

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QPointer>
+#include <QScreen>
 #include <QSocketNotifier>
 #include <QWidget>
 #include <QWindow>
@@ -267,14 +268,49 @@ public:
                        std::move(changed));
     }
 
+    // A tiling window manager (sway, through XWayland) marks the windows it tiles as
+    // maximised, but gives them a share of the screen rather than its free area.
+    bool Tiled(const QWidget* window) const override {
+        const QScreen* screen = window->screen();
+        return window->isMaximized() && screen && FrameReported(window) &&
+               OuterBounds(window) != screen->availableGeometry();
+    }
+
+    // Qt sends its idea of the place along with the size, which IceWM at times applies as
+    // if the caption bar were not there: only the size is asked for, and Qt learns of it as
+    // the window manager carries it out.
+    void ResizeFramed(QWidget* window, QSize client) override {
+        xcb_connection_t* c = Connection();
+        if (!c || !window->internalWinId()) return WindowSystem::ResizeFramed(window, client);
+        const uint32_t size[] = {uint32_t(client.width()), uint32_t(client.height())};
+        xcb_configure_window(c, static_cast<xcb_window_t>(window->internalWinId()),
+                             XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, size);
+        xcb_flush(c);
+    }
+
+    // Asked of the server: Qt's idea of the place can lag behind where the window manager
+    // does not report a move of the frame to the client (Metacity).
+    QPoint ClientTopLeft(const QWidget* window) const override {
+        xcb_connection_t* c = Connection();
+        if (!c || !window->internalWinId()) return WindowSystem::ClientTopLeft(window);
+        auto cookie = xcb_translate_coordinates(
+            c, static_cast<xcb_window_t>(window->internalWinId()), Root(c), 0, 0);
+        QPoint p = WindowSystem::ClientTopLeft(window);
+        if (auto* r = xcb_translate_coordinates_reply(c, cookie, nullptr)) {
+            p = QPoint(r->dst_x, r->dst_y);
+            free(r);
+        }
+        return p;
+    }
+
     // The window manager would place a newly mapped window anew. Setting the native
     // window's position before it is mapped marks the position as asked for (USPosition),
-    // which the window manager then keeps. By the outer corner, as at the first showing:
-    // Qt's idea of the client area's place is not to be trusted once the window manager has
-    // let go of the window (Metacity and Mutter leave the client area where the frame was,
-    // and the window would move up by its caption bar at each restore).
-    void KeepPosition(QWidget* window, QPoint outerTopLeft) override {
-        if (window->windowHandle()) window->windowHandle()->setFramePosition(outerTopLeft);
+    // which the window manager then keeps. The widget's own idea of its place, which Qt asks
+    // for as it shows the window, is put right first where it lags behind (Metacity).
+    void KeepPosition(QWidget* window, QPoint clientTopLeft) override {
+        if (window->geometry().topLeft() != clientTopLeft)
+            window->setGeometry(QRect(clientTopLeft, window->size()));
+        if (window->windowHandle()) window->windowHandle()->setPosition(clientTopLeft);
     }
 
 private:

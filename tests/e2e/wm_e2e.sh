@@ -158,7 +158,10 @@ scenario_minimise() {
     local a route cycle
     a=$(frame "$about")
     for route in plate tasklist desktop; do
-        for cycle in 1 2; do
+        # xfwm4 ignored the plate's own request only now and then: it is asked more often.
+        local cycles=2
+        [ "$route" != plate ] || cycles=6
+        for ((cycle = 1; cycle <= cycles; cycle++)); do
             case $route in
             plate) xdotool windowminimize "$plate" ;;
             tasklist) tasklist minimize "$entry" ;;

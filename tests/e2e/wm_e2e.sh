@@ -29,6 +29,7 @@ done
     fail "libwnck for Python is missing: bash tools/install-deps.sh"
 
 PLATE="名乗板 Ver1.1"
+# shellcheck disable=SC2034 # the taskbar window's title, looked for by x11.sh
 TITLE="名乗板 Ver1.0"
 ABOUT="About"
 # A stored place and size of the plate's outer rectangle.

@@ -112,6 +112,7 @@ editor for it, plaqo-editor. The user interface is in Japanese.")
 # so neither can be found that way.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, fonts-ipafont-gothic")
-# The standard dialogs speak Japanese with the Qt translations; without them, English.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS qt6-translations-l10n)
+# The standard dialogs speak Japanese with the Qt translations; without them, English. In a
+# Wayland session without XWayland the plate needs Qt's Wayland platform.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-translations-l10n, qt6-wayland")
 include(CPack)

@@ -21,6 +21,9 @@ pkgs=(
     fonts-ipafont-gothic fonts-dejavu-core fontconfig locales
     xvfb xauth x11-utils xdotool openbox imagemagick wmctrl
     dbus-daemon at-spi2-core python3-pyatspi
+    # The window managers of the common desktops for tests/e2e/wm_e2e.sh, the Breeze
+    # decoration KWin draws on Plasma, and libwnck for Python to act as their tasklist.
+    xfwm4 metacity mutter kwin-x11 kwin-style-breeze icewm python3-gi gir1.2-wnck-3.0
 )
 sanitize_pkgs=(clang libclang-rt-14-dev)
 windows_pkgs=(g++-mingw-w64-x86-64 wine64 nsis zip)

@@ -40,6 +40,12 @@ AppWindow::AppWindow() : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint) 
     // X11 has no window without size: one pixel at the centre, drawn as nothing.
     resize(1, 1);
     if (QScreen* s = QGuiApplication::primaryScreen()) move(s->geometry().center());
+    WindowSystem::Current().WatchMinimizeRequests(this, [this](QWidget* window) {
+        auto* form = qobject_cast<TForm*>(window);
+        if (form && form->IsMainWindow() && forms_.contains(form) &&
+            WindowSystem::Current().HasEntryWindow())
+            Minimize();
+    });
 }
 
 void AppWindow::SetTitle(const AnsiString& title) { setWindowTitle(ToQString(title)); }
@@ -92,8 +98,9 @@ bool AppWindow::eventFilter(QObject* watched, QEvent* event) {
         if (form->isMinimized() && !minimized_ && form->IsMainWindow() &&
             WindowSystem::Current().HasEntryWindow()) {
             // Minimising the main window minimises the application as a whole; any other
-            // window is minimised on its own.
-            form->setWindowState(form->windowState() & ~Qt::WindowMinimized);
+            // window is minimised on its own. The window stays minimised until it is hidden:
+            // restoring it first would have the window manager map it again, possibly after
+            // the hiding.
             QTimer::singleShot(0, this, [this] { Minimize(); });
         }
         break;
@@ -139,11 +146,13 @@ void AppWindow::closeEvent(QCloseEvent* e) {
 }
 
 void AppWindow::Minimize() {
+    // The window manager's minimising and the request it was asked for can both arrive.
+    if (minimized_) return;
     minimized_ = true;
     hiddenByMinimize_.clear();
     for (const auto& f : forms_)
         if (f && f->isVisible()) {
-            hiddenByMinimize_.append(f);
+            hiddenByMinimize_.append({f, WindowSystem::Current().ClientTopLeft(f)});
             f->hide();
         }
     ShowEntry();
@@ -157,9 +166,12 @@ void AppWindow::Restore() {
         showOnRestore_ = nullptr;
         f->Show();
     }
-    for (const auto& f : hiddenByMinimize_)
+    for (const auto& [f, clientTopLeft] : hiddenByMinimize_)
         if (f) {
-            if (f->WindowState() == wsNormal) WindowSystem::Current().KeepPosition(f);
+            // Minimised by the window manager as well as hidden: shown in its normal state.
+            f->setWindowState(f->windowState() & ~Qt::WindowMinimized);
+            if (f->WindowState() == wsNormal)
+                WindowSystem::Current().KeepPosition(f, clientTopLeft);
             f->show();
             f->raise();
         }

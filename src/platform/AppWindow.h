@@ -42,7 +42,8 @@ private:
     void Sync();
 
     QList<QPointer<TForm>> forms_;
-    QList<QPointer<TForm>> hiddenByMinimize_;
+    // The windows that minimising hid, each with its client area's place on the screen.
+    QList<QPair<QPointer<TForm>, QPoint>> hiddenByMinimize_;
     QPointer<TForm> showOnRestore_;
     // The program window that was active last: choosing the entry activates it again.
     QPointer<TForm> lastActive_;

@@ -241,11 +241,15 @@ void TForm::TrackBounds() {
                      bounds_.height() - real.top() - real.bottom());
         client = client.expandedTo(QSize(1, 1));
         if (client != size()) {
-            resize(client);
+            WindowSystem::Current().ResizeFramed(this, client);
             return;
         }
     }
-    bounds_ = WindowSystem::Current().OuterBounds(this);
+    // A tiled window keeps the bounds the user last gave it.
+    if (WindowSystem::Current().Tiled(this)) return;
+    const QRect outer = WindowSystem::Current().OuterBounds(this);
+    bounds_ =
+        WindowSystem::Current().ReportsPosition() ? outer : QRect(bounds_.topLeft(), outer.size());
     if (windowState() == Qt::WindowNoState) normalClient_ = geometry();
 }
 

@@ -120,5 +120,6 @@ void PlaceStandardDialog(QWidget& dialog) {
         dialog.move(StandardPlace(dialog, assumed) + QPoint(assumed.left(), assumed.top()));
     }
     dialog.winId();
+    WindowSystem::Current().BelongToEntry(&dialog);
     new PlaceWhenFramed(&dialog);
 }

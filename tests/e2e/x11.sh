@@ -29,7 +29,7 @@ report() {
     fi
     if [ -n "$work" ]; then
         [ ! -s "$work/plaqo.log" ] || sed 's/^/    plaqo: /' "$work/plaqo.log" >&2
-        [ ! -s "$work/openbox.log" ] || sed 's/^/    openbox: /' "$work/openbox.log" >&2
+        [ ! -s "$work/wm.log" ] || sed "s/^/    ${WM:-openbox}: /" "$work/wm.log" | tail -n 40 >&2
     fi
 }
 
@@ -65,8 +65,9 @@ until_ok() {
     done
 }
 
-# A private X server on a free display (the server picks it and writes it to fd 3), with
-# openbox as the window manager. -noreset keeps the server from starting over between clients.
+# A private X server on a free display (the server picks it and writes it to fd 3), with a
+# window manager: openbox unless $WM names another one. -noreset keeps the server from
+# starting over between clients.
 start_x() {
     work=$(mktemp -d)
     set -E
@@ -81,11 +82,45 @@ start_x() {
     export DISPLAY
     export XDG_RUNTIME_DIR=$work/runtime
     mkdir -m 700 "$XDG_RUNTIME_DIR"
-    # Openbox runs the start-up command once it is ready to manage windows; a window
-    # mapped earlier can be missed when the machine is busy.
-    openbox --sm-disable --startup "touch $work/wm-ready" >"$work/openbox.log" 2>&1 &
-    wm_pid=$!
-    until_ok 20 test -e "$work/wm-ready" || fail "openbox did not start"
+    start_wm "${WM:-openbox}"
+}
+
+# wm_ready: the window manager has announced itself on the root window (its check window
+# names itself), so it manages the windows mapped from now on.
+wm_ready() {
+    local check
+    check=$(xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | sed -n 's/.*window id # //p')
+    [ -n "$check" ] && xprop -id "$check" _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "$check"
+}
+
+# start_wm NAME: the window manager, each with its own configuration in $work and without
+# a session manager. Openbox runs the start-up command once it manages windows; the others
+# are ready once they have announced themselves.
+start_wm() {
+    local log=$work/wm.log
+    export HOME=$work/home XDG_CONFIG_HOME=$work/home/.config
+    mkdir -p "$XDG_CONFIG_HOME"
+    # The desktops' window managers keep their settings behind the session bus (xfwm4's
+    # xfconfd is started through it).
+    [ "$1" = openbox ] || start_session_bus
+    case "$1" in
+    openbox)
+        openbox --sm-disable --startup "touch $work/wm-ready" >"$log" 2>&1 &
+        wm_pid=$!
+        until_ok 20 test -e "$work/wm-ready" || fail "openbox did not start: $(cat "$log")"
+        ;;
+    xfwm4) xfwm4 --compositor=off --sm-client-disable >"$log" 2>&1 & wm_pid=$! ;;
+    metacity) metacity --sm-disable --no-composite >"$log" 2>&1 & wm_pid=$! ;;
+    mutter) mutter --x11 --sm-disable >"$log" 2>&1 & wm_pid=$! ;;
+    kwin_x11)
+        QT_QPA_PLATFORM=xcb kwin_x11 --replace >"$log" 2>&1 &
+        wm_pid=$!
+        ;;
+    icewm) icewm >"$log" 2>&1 & wm_pid=$! ;;
+    fluxbox) fluxbox >"$log" 2>&1 & wm_pid=$! ;;
+    *) fail "unknown window manager $1" ;;
+    esac
+    until_ok 30 wm_ready || fail "$1 did not start: $(cat "$log")"
 }
 
 # start_session_bus: a private session bus, through which the accessibility bus is found.

@@ -3,8 +3,12 @@
 #include "NativeWindowSystems.h"
 
 #include <QByteArray>
+#include <QDir>
+#include <QLibraryInfo>
 #include <QList>
+#include <QStringList>
 #include <algorithm>
+#include <cstdio>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -32,6 +36,18 @@ bool WaylandDisplayReachable() {
     return ok;
 }
 
+// Whether Qt can find its Wayland platform, where it looks for platforms.
+bool WaylandPlatformInstalled() {
+    QStringList dirs;
+    if (const QString own = qEnvironmentVariable("QT_QPA_PLATFORM_PLUGIN_PATH"); !own.isEmpty())
+        dirs = own.split(u':', Qt::SkipEmptyParts);
+    else
+        dirs << QLibraryInfo::path(QLibraryInfo::PluginsPath) + u"/platforms"_qs;
+    for (const QString& dir : std::as_const(dirs))
+        if (!QDir(dir).entryList({u"*qwayland*"_qs}, QDir::Files).isEmpty()) return true;
+    return false;
+}
+
 } // namespace
 
 bool ChooseDisplay() {
@@ -51,6 +67,14 @@ bool ChooseDisplay() {
         return true;
     }
     if (wayland && WaylandDisplayReachable()) {
+        if (!WaylandPlatformInstalled()) {
+            // A working session all the same: say what is missing, not that there is none.
+            std::fputs("plaqo: Qt の Wayland プラットフォームがないため、ディスプレイを開けません"
+                       " (qt6-wayland)。 No display could be opened: Qt's Wayland platform is"
+                       " missing; install the package qt6-wayland.\n",
+                       stderr);
+            return false;
+        }
         qputenv("QT_QPA_PLATFORM", "wayland");
         return true;
     }

@@ -16,6 +16,7 @@ std::span<const NativeWindowSystem> NativeWindowSystems();
 // Where the application window cannot stand in (e.g. native Wayland), or where nothing is
 // drawn at all (offscreen), with the entry window's part as the caller says.
 std::unique_ptr<WindowSystem> CreatePlainWindowSystem(bool entryWindow);
+std::unique_ptr<WindowSystem> CreateWaylandWindowSystem();
 std::unique_ptr<WindowSystem> CreateX11WindowSystem();
 std::unique_ptr<WindowSystem> CreateWindowsWindowSystem();
 

@@ -15,6 +15,7 @@ WindowSystem& WindowSystem::Current() {
 std::unique_ptr<WindowSystem> WindowSystem::ForPlatform(const QString& platformName) {
     for (const NativeWindowSystem& native : NativeWindowSystems())
         if (platformName == QStringView(native.platformName)) return native.create();
+    if (platformName.startsWith(u"wayland")) return CreateWaylandWindowSystem();
     // Offscreen nothing is drawn and no taskbar exists: the application window keeps its
     // part as the entry, so that minimising and restoring the application work as on
     // the desktops the program was made for.
@@ -35,6 +36,14 @@ QRect WindowSystem::OuterBounds(const QWidget* window) const { return window->fr
 
 void WindowSystem::MoveOuter(QWidget* window, QPoint topLeft) { window->move(topLeft); }
 
-void WindowSystem::KeepPosition(QWidget*) {}
+void WindowSystem::ResizeFramed(QWidget* window, QSize client) { window->resize(client); }
+
+QPoint WindowSystem::ClientTopLeft(const QWidget* window) const {
+    return window->geometry().topLeft();
+}
+
+void WindowSystem::KeepPosition(QWidget*, QPoint) {}
+
+void WindowSystem::WatchMinimizeRequests(QObject*, std::function<void(QWidget*)>) {}
 
 void WindowSystem::PassActivation(QWidget* window) { window->activateWindow(); }

@@ -27,8 +27,17 @@ public:
     virtual bool HasEntryWindow() const = 0;
     // No taskbar entry of the window's own; called at every showing.
     virtual void SkipTaskbar(QWidget* window) = 0;
-    // The application's entry window: on the screen and in the taskbar, nothing drawn.
+    // The application's entry window: on the screen and in the taskbar, nothing drawn, and
+    // never calling for the user's attention.
     virtual void MakeInvisible(QWidget* window) = 0;
+    // A standard dialog belongs to the program's one entry, as the program's own windows do;
+    // called as it is shown.
+    virtual void BelongToEntry(QWidget* dialog) { SkipTaskbar(dialog); }
+    // Calls `requested` with the program window that something (a pager, a script, the
+    // window's own menu) asked to be minimised, for as long as `context` lives, where the
+    // window manager may refuse to minimise a window without a taskbar entry. Nothing where
+    // every such request reaches the window as a change of its state.
+    virtual void WatchMinimizeRequests(QObject* context, std::function<void(QWidget*)> requested);
 
     // The frame the window manager puts around a top-level window's client area, or the
     // frame assumed until it has reported its own.
@@ -46,11 +55,22 @@ public:
     // The window's outer rectangle as the window system counts it, and placing it by that
     // rectangle's top-left corner: Qt's frame geometry and move() by default.
     virtual QRect OuterBounds(const QWidget* window) const;
+    // Whether the window system tells where a window is. Where it does not (Wayland), the
+    // outer bounds' place is only the one the program last set.
+    virtual bool ReportsPosition() const { return true; }
+    // Whether the window manager has tiled the window: the bounds it gives are its own
+    // arrangement, not ones the user chose.
+    virtual bool Tiled(const QWidget*) const { return false; }
     virtual void MoveOuter(QWidget* window, QPoint topLeft);
 
-    // Called before a window hidden by minimising is shown again, so that it comes back
-    // where it was.
-    virtual void KeepPosition(QWidget* window);
+    // Resizes the client area of a window the window manager has framed, leaving its place
+    // to the window manager.
+    virtual void ResizeFramed(QWidget* window, QSize client);
+    // Where the window's client area is on the screen, as the window system has it.
+    virtual QPoint ClientTopLeft(const QWidget* window) const;
+    // Called before a window hidden by minimising is shown again, with its client area's
+    // top-left corner as it was, so that it comes back where it was.
+    virtual void KeepPosition(QWidget* window, QPoint clientTopLeft);
     // The entry window was activated: the focus goes on to the program's window.
     virtual void PassActivation(QWidget* window);
 };

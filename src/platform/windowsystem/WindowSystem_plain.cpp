@@ -17,8 +17,26 @@ private:
     bool entryWindow_;
 };
 
+// Qt draws the frame itself on Wayland, and the compositor places the windows without
+// telling where: the client area's size is the window's, and its place the one last set, so
+// that bounds read and written back unchanged stay the same.
+class WaylandWindowSystem : public PlainWindowSystem {
+public:
+    WaylandWindowSystem() : PlainWindowSystem(false) {}
+
+    QMargins Frame(const QWidget*) const override { return {}; }
+    QRect OuterBounds(const QWidget* window) const override {
+        return QRect(QPoint(), window->size());
+    }
+    bool ReportsPosition() const override { return false; }
+};
+
 } // namespace
 
 std::unique_ptr<WindowSystem> CreatePlainWindowSystem(bool entryWindow) {
     return std::make_unique<PlainWindowSystem>(entryWindow);
+}
+
+std::unique_ptr<WindowSystem> CreateWaylandWindowSystem() {
+    return std::make_unique<WaylandWindowSystem>();
 }

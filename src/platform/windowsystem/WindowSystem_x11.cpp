@@ -1,7 +1,11 @@
 #include "NativeWindowSystems.h"
 
 #include <QAbstractNativeEventFilter>
+#include <QApplication>
 #include <QGuiApplication>
+#include <QPointer>
+#include <QScreen>
+#include <QSocketNotifier>
 #include <QWidget>
 #include <QWindow>
 #include <cstdlib>
@@ -56,47 +60,188 @@ private:
     std::function<void()> changed_;
 };
 
+xcb_window_t Root(xcb_connection_t* c) {
+    return xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+}
+
+// A request to the window manager about one of the window's _NET_WM_STATE flags.
+void SendState(xcb_connection_t* c, xcb_window_t w, uint32_t action, xcb_atom_t flag) {
+    xcb_client_message_event_t ev{};
+    ev.response_type = XCB_CLIENT_MESSAGE;
+    ev.format = 32;
+    ev.window = w;
+    ev.type = Atom(c, "_NET_WM_STATE");
+    ev.data.data32[0] = action; // 0 remove, 1 add
+    ev.data.data32[1] = flag;
+    ev.data.data32[3] = 1; // from an application
+    xcb_send_event(c, 0, Root(c),
+                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&ev));
+}
+
+bool HasState(xcb_connection_t* c, xcb_window_t w, xcb_atom_t flag) {
+    bool present = false;
+    auto cookie = xcb_get_property(c, 0, w, Atom(c, "_NET_WM_STATE"), XCB_ATOM_ATOM, 0, 64);
+    if (xcb_get_property_reply_t* r = xcb_get_property_reply(c, cookie, nullptr)) {
+        const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(r));
+        const int n = xcb_get_property_value_length(r) / int(sizeof(xcb_atom_t));
+        for (int i = 0; i < n; ++i) present = present || atoms[i] == flag;
+        free(r);
+    }
+    return present;
+}
+
+// The window manager's own name, as it announces itself on the root window.
+QByteArray WindowManagerName(xcb_connection_t* c) {
+    auto window = [c](xcb_window_t on) {
+        xcb_window_t w = XCB_WINDOW_NONE;
+        auto cookie =
+            xcb_get_property(c, 0, on, Atom(c, "_NET_SUPPORTING_WM_CHECK"), XCB_ATOM_WINDOW, 0, 1);
+        if (xcb_get_property_reply_t* r = xcb_get_property_reply(c, cookie, nullptr)) {
+            if (xcb_get_property_value_length(r) == 4)
+                w = *static_cast<const xcb_window_t*>(xcb_get_property_value(r));
+            free(r);
+        }
+        return w;
+    };
+    const xcb_window_t check = window(Root(c));
+    if (check == XCB_WINDOW_NONE || window(check) != check) return {};
+    QByteArray name;
+    auto cookie =
+        xcb_get_property(c, 0, check, Atom(c, "_NET_WM_NAME"), XCB_GET_PROPERTY_TYPE_ANY, 0, 64);
+    if (xcb_get_property_reply_t* r = xcb_get_property_reply(c, cookie, nullptr)) {
+        name = QByteArray(static_cast<const char*>(xcb_get_property_value(r)),
+                          xcb_get_property_value_length(r));
+        free(r);
+    }
+    return name;
+}
+
+// Window managers of compositors that show no taskbar for X11 windows, where a window
+// standing in as the program's entry would only show as a dot of its own.
+bool WithoutTaskbar(xcb_connection_t* c) { return WindowManagerName(c) == "Weston WM"; }
+
+// Some window managers (KWin, Mutter) mark a window that is mapped without being activated
+// as calling for attention, and the taskbar highlights its entry until it is activated. The
+// entry never asks for that: the mark is taken off whenever it appears.
+class NoAttention : public QObject, public QAbstractNativeEventFilter {
+public:
+    NoAttention(QObject* context, xcb_window_t window)
+        : QObject(context), window_(window), state_(Atom(Connection(), "_NET_WM_STATE")),
+          attention_(Atom(Connection(), "_NET_WM_STATE_DEMANDS_ATTENTION")) {
+        qApp->installNativeEventFilter(this);
+    }
+    ~NoAttention() override { qApp->removeNativeEventFilter(this); }
+
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
+        if (type != "xcb_generic_event_t") return false;
+        const auto* event = static_cast<const xcb_generic_event_t*>(message);
+        if ((event->response_type & 0x7f) != XCB_PROPERTY_NOTIFY) return false;
+        const auto* notify = reinterpret_cast<const xcb_property_notify_event_t*>(event);
+        if (notify->window == window_ && notify->atom == state_)
+            QMetaObject::invokeMethod(
+                this, [this] { TakeOff(); }, Qt::QueuedConnection);
+        return false;
+    }
+
+private:
+    void TakeOff() {
+        xcb_connection_t* c = Connection();
+        if (!c || !HasState(c, window_, attention_)) return;
+        SendState(c, window_, 0, attention_);
+        xcb_flush(c);
+    }
+
+    xcb_window_t window_;
+    xcb_atom_t state_;
+    xcb_atom_t attention_;
+};
+
+// A pager or a script asks for a window to be minimised by a WM_CHANGE_STATE message to the
+// root window. Some window managers (xfwm4) never minimise a window without a taskbar entry,
+// and the program would not learn of the request: it takes note of the message itself, which
+// reaches every client that watches the root window's substructure. It watches through a
+// connection of its own, so that Qt is not handed every other window's changes.
+class MinimizeRequests : public QObject {
+public:
+    MinimizeRequests(QObject* context, std::function<void(QWidget*)> requested)
+        : QObject(context), requested_(std::move(requested)) {
+        c_ = xcb_connect(nullptr, nullptr);
+        if (xcb_connection_has_error(c_)) return;
+        changeState_ = Atom(c_, "WM_CHANGE_STATE");
+        const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+        xcb_change_window_attributes(c_, Root(c_), XCB_CW_EVENT_MASK, &mask);
+        xcb_flush(c_);
+        auto* notifier =
+            new QSocketNotifier(xcb_get_file_descriptor(c_), QSocketNotifier::Read, this);
+        connect(notifier, &QSocketNotifier::activated, this, &MinimizeRequests::Read);
+    }
+    ~MinimizeRequests() override { xcb_disconnect(c_); }
+
+private:
+    void Read() {
+        constexpr uint32_t kIconicState = 3;
+        while (xcb_generic_event_t* event = xcb_poll_for_event(c_)) {
+            if ((event->response_type & 0x7f) == XCB_CLIENT_MESSAGE) {
+                const auto* m = reinterpret_cast<const xcb_client_message_event_t*>(event);
+                if (m->type == changeState_ && m->format == 32 && m->data.data32[0] == kIconicState)
+                    for (QWidget* top : QApplication::topLevelWidgets())
+                        if (top->internalWinId() == m->window && top->isVisible()) requested_(top);
+            }
+            free(event);
+        }
+    }
+
+    xcb_connection_t* c_ = nullptr;
+    xcb_atom_t changeState_ = XCB_ATOM_NONE;
+    std::function<void(QWidget*)> requested_;
+};
+
 class X11WindowSystem : public WindowSystem {
 public:
-    bool HasEntryWindow() const override { return true; }
+    X11WindowSystem() {
+        xcb_connection_t* c = Connection();
+        entry_ = !c || !WithoutTaskbar(c);
+    }
+
+    bool HasEntryWindow() const override { return entry_; }
 
     void SkipTaskbar(QWidget* window) override {
         xcb_connection_t* c = Connection();
-        if (!c || !window->windowHandle()) return;
+        if (!entry_ || !c || !window->windowHandle()) return;
         const xcb_window_t w = static_cast<xcb_window_t>(window->winId());
-        xcb_atom_t state = Atom(c, "_NET_WM_STATE");
-        xcb_atom_t skip = Atom(c, "_NET_WM_STATE_SKIP_TASKBAR");
-        xcb_atom_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+        const xcb_atom_t skip = Atom(c, "_NET_WM_STATE_SKIP_TASKBAR");
         // Mapped: ask the window manager; the property itself for the next mapping.
-        xcb_client_message_event_t ev{};
-        ev.response_type = XCB_CLIENT_MESSAGE;
-        ev.format = 32;
-        ev.window = w;
-        ev.type = state;
-        ev.data.data32[0] = 1; // add
-        ev.data.data32[1] = skip;
-        ev.data.data32[3] = 1;
-        xcb_send_event(c, 0, root,
-                       XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                       reinterpret_cast<const char*>(&ev));
+        SendState(c, w, 1, skip);
         // Once per window: a window shown again still has it.
-        bool present = false;
-        auto cookie = xcb_get_property(c, 0, w, state, XCB_ATOM_ATOM, 0, 64);
-        if (xcb_get_property_reply_t* r = xcb_get_property_reply(c, cookie, nullptr)) {
-            const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(r));
-            const int n = xcb_get_property_value_length(r) / int(sizeof(xcb_atom_t));
-            for (int i = 0; i < n; ++i) present = present || atoms[i] == skip;
-            free(r);
-        }
-        if (!present)
-            xcb_change_property(c, XCB_PROP_MODE_APPEND, w, state, XCB_ATOM_ATOM, 32, 1, &skip);
+        if (!HasState(c, w, skip))
+            xcb_change_property(c, XCB_PROP_MODE_APPEND, w, Atom(c, "_NET_WM_STATE"), XCB_ATOM_ATOM,
+                                32, 1, &skip);
         xcb_flush(c);
+    }
+
+    // Transient for the entry window: a taskbar leaves out a dialog that belongs to another
+    // window, and the window manager keeps it with the program's windows.
+    void BelongToEntry(QWidget* dialog) override {
+        if (!entry_) return;
+        dialog->winId();
+        if (entryWindow_ && entryWindow_->windowHandle())
+            dialog->windowHandle()->setTransientParent(entryWindow_->windowHandle());
+        SkipTaskbar(dialog);
+    }
+
+    void WatchMinimizeRequests(QObject* context, std::function<void(QWidget*)> requested) override {
+        if (Connection()) new MinimizeRequests(context, std::move(requested));
     }
 
     void MakeInvisible(QWidget* window) override {
         xcb_connection_t* c = Connection();
         if (!c) return;
         const xcb_window_t w = static_cast<xcb_window_t>(window->winId());
+        if (entryWindow_ != window) {
+            entryWindow_ = window;
+            new NoAttention(window, w);
+        }
         // An empty bounding shape: mapped, listed by the taskbar, but nothing on the screen.
         xcb_shape_rectangles(c, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING, XCB_CLIP_ORDERING_UNSORTED,
                              w, 0, 0, 0, nullptr);
@@ -123,13 +268,54 @@ public:
                        std::move(changed));
     }
 
+    // A tiling window manager (sway, through XWayland) marks the windows it tiles as
+    // maximised, but gives them a share of the screen rather than its free area.
+    bool Tiled(const QWidget* window) const override {
+        const QScreen* screen = window->screen();
+        return window->isMaximized() && screen && FrameReported(window) &&
+               OuterBounds(window) != screen->availableGeometry();
+    }
+
+    // Qt sends its idea of the place along with the size, which IceWM at times applies as
+    // if the caption bar were not there: only the size is asked for, and Qt learns of it as
+    // the window manager carries it out.
+    void ResizeFramed(QWidget* window, QSize client) override {
+        xcb_connection_t* c = Connection();
+        if (!c || !window->internalWinId()) return WindowSystem::ResizeFramed(window, client);
+        const uint32_t size[] = {uint32_t(client.width()), uint32_t(client.height())};
+        xcb_configure_window(c, static_cast<xcb_window_t>(window->internalWinId()),
+                             XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, size);
+        xcb_flush(c);
+    }
+
+    // Asked of the server: Qt's idea of the place can lag behind where the window manager
+    // does not report a move of the frame to the client (Metacity).
+    QPoint ClientTopLeft(const QWidget* window) const override {
+        xcb_connection_t* c = Connection();
+        if (!c || !window->internalWinId()) return WindowSystem::ClientTopLeft(window);
+        auto cookie = xcb_translate_coordinates(
+            c, static_cast<xcb_window_t>(window->internalWinId()), Root(c), 0, 0);
+        QPoint p = WindowSystem::ClientTopLeft(window);
+        if (auto* r = xcb_translate_coordinates_reply(c, cookie, nullptr)) {
+            p = QPoint(r->dst_x, r->dst_y);
+            free(r);
+        }
+        return p;
+    }
+
     // The window manager would place a newly mapped window anew. Setting the native
     // window's position before it is mapped marks the position as asked for (USPosition),
-    // which the window manager then keeps.
-    void KeepPosition(QWidget* window) override {
-        if (window->windowHandle())
-            window->windowHandle()->setPosition(window->geometry().topLeft());
+    // which the window manager then keeps. The widget's own idea of its place, which Qt asks
+    // for as it shows the window, is put right first where it lags behind (Metacity).
+    void KeepPosition(QWidget* window, QPoint clientTopLeft) override {
+        if (window->geometry().topLeft() != clientTopLeft)
+            window->setGeometry(QRect(clientTopLeft, window->size()));
+        if (window->windowHandle()) window->windowHandle()->setPosition(clientTopLeft);
     }
+
+private:
+    bool entry_ = true;
+    QPointer<QWidget> entryWindow_;
 };
 
 } // namespace

@@ -33,25 +33,31 @@ bool RecordLedger::Writes(const AnsiString& name, const Value& now, bool stored)
     return shown != shown_.end() && shown->second != now;
 }
 
-std::int32_t RecordReader::ReadInteger(const AnsiString& name) {
+RecordLedger::Value RecordReader::Read(const AnsiString& name, RecordType type) {
     Reading r(ledger_, name);
-    return r.Done(reg_.ReadInteger(name));
+    switch (type) {
+    case RecordType::Integer:
+        return r.Done(RecordLedger::Value(reg_.ReadInteger(name)));
+    case RecordType::String:
+        return r.Done(RecordLedger::Value(reg_.ReadString(name)));
+    case RecordType::Boolean:
+        break;
+    }
+    return r.Done(RecordLedger::Value(std::int32_t(reg_.ReadBool(name))));
 }
 
-AnsiString RecordReader::ReadString(const AnsiString& name) {
-    Reading r(ledger_, name);
-    return r.Done(reg_.ReadString(name));
-}
-
-bool RecordReader::ReadBool(const AnsiString& name) {
-    Reading r(ledger_, name);
-    return r.Done(reg_.ReadBool(name));
-}
-
-void RecordWriter::WriteInteger(const AnsiString& name, std::int32_t value) {
-    if (ledger_.Writes(name, value, reg_.ValueExists(name))) reg_.WriteInteger(name, value);
-}
-
-void RecordWriter::WriteString(const AnsiString& name, const AnsiString& value) {
-    if (ledger_.Writes(name, value, reg_.ValueExists(name))) reg_.WriteString(name, value);
+void RecordWriter::Write(const AnsiString& name, RecordType type,
+                         const RecordLedger::Value& value) {
+    if (!ledger_.Writes(name, value, reg_.ValueExists(name))) return;
+    switch (type) {
+    case RecordType::Integer:
+        reg_.WriteInteger(name, std::get<std::int32_t>(value));
+        break;
+    case RecordType::String:
+        reg_.WriteString(name, std::get<AnsiString>(value));
+        break;
+    case RecordType::Boolean:
+        reg_.WriteBool(name, std::get<std::int32_t>(value) != 0);
+        break;
+    }
 }

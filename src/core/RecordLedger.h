@@ -36,14 +36,16 @@ private:
     std::map<AnsiString, Value> shown_;
 };
 
+// How a value of the record is stored: a Boolean is an integer, 1 or 0, and reads as true
+// when it is not 0.
+enum class RecordType { Integer, String, Boolean };
+
 // The restore's reads, each noted in the ledger as applied or as unreadable. A read that
-// fails still fails.
+// fails still fails. Integers and Booleans come as std::int32_t, strings as AnsiString.
 class RecordReader {
 public:
     RecordReader(TRegistry& reg, RecordLedger& ledger) : reg_(reg), ledger_(ledger) {}
-    std::int32_t ReadInteger(const AnsiString& name);
-    AnsiString ReadString(const AnsiString& name);
-    bool ReadBool(const AnsiString& name);
+    RecordLedger::Value Read(const AnsiString& name, RecordType type);
 
 private:
     TRegistry& reg_;
@@ -54,25 +56,9 @@ private:
 class RecordWriter {
 public:
     RecordWriter(TRegistry& reg, const RecordLedger& ledger) : reg_(reg), ledger_(ledger) {}
-    void WriteInteger(const AnsiString& name, std::int32_t value);
-    void WriteString(const AnsiString& name, const AnsiString& value);
-    void WriteBool(const AnsiString& name, bool value) { WriteInteger(name, value ? 1 : 0); }
+    void Write(const AnsiString& name, RecordType type, const RecordLedger::Value& value);
 
 private:
     TRegistry& reg_;
     const RecordLedger& ledger_;
-};
-
-// Notes the plate's values as the ledger's shown ones; takes the save's calls.
-class ShownRecord {
-public:
-    explicit ShownRecord(RecordLedger& ledger) : ledger_(ledger) {}
-    void WriteInteger(const AnsiString& name, std::int32_t value) { ledger_.Shown(name, value); }
-    void WriteString(const AnsiString& name, const AnsiString& value) {
-        ledger_.Shown(name, value);
-    }
-    void WriteBool(const AnsiString& name, bool value) { WriteInteger(name, value ? 1 : 0); }
-
-private:
-    RecordLedger& ledger_;
 };

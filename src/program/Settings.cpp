@@ -1,6 +1,7 @@
 #include "Settings.h"
 
 #include "RecordLedger.h"
+#include "SettingsRecord.h"
 #include "TRegistry.h"
 #include "Unit1.h"
 #include "WhenOnScreen.h"
@@ -14,22 +15,6 @@ RecordLedger& Ledger() {
     return ledger;
 }
 
-// The plate's side of the record, in the record's order: the save writes it, and the
-// plate's first showing notes it.
-template <class Record> void PutRecord(Record& rec) {
-    rec.WriteInteger("Width", Form1->Width());
-    rec.WriteInteger("Height", Form1->Height());
-    rec.WriteInteger("Top", Form1->Top());
-    rec.WriteInteger("Left", Form1->Left());
-    rec.WriteString("Name", Form1->Label1->Caption());
-    rec.WriteString("Font", Form1->Label1->Font.Name());
-    rec.WriteInteger("FColor", Form1->Label1->Color());
-    rec.WriteInteger("FSize", Form1->Label1->Font.Size());
-    rec.WriteInteger("BColor", Form1->Panel1->Color());
-    rec.WriteBool("Tenmetu", TenmetuOn);
-    rec.WriteBool("Memo", MemoOn);
-}
-
 } // namespace
 
 void RestoreSettings() {
@@ -38,17 +23,7 @@ void RestoreSettings() {
     // Each value is applied before the next one is read, so a failure leaves the earlier
     // ones in effect.
     RecordReader rec(reg, Ledger());
-    Form1->SetWidth(rec.ReadInteger("Width"));
-    Form1->SetHeight(rec.ReadInteger("Height"));
-    Form1->SetTop(rec.ReadInteger("Top"));
-    Form1->SetLeft(rec.ReadInteger("Left"));
-    Form1->Label1->SetCaption(rec.ReadString("Name"));
-    Form1->Label1->Font.SetName(rec.ReadString("Font"));
-    Form1->Label1->SetColor(rec.ReadInteger("FColor"));
-    Form1->Label1->Font.SetSize(rec.ReadInteger("FSize"));
-    Form1->Panel1->SetColor(rec.ReadInteger("BColor"));
-    TenmetuOn = rec.ReadBool("Tenmetu");
-    MemoOn = rec.ReadBool("Memo");
+    for (const Setting& s : SettingsRecord()) s.set(rec.Read(s.name, s.type));
     reg.CloseKey();
 }
 
@@ -60,7 +35,7 @@ void SaveSettings() {
     reg.OpenKey(kKey, true);
     reg.StartTransaction();
     RecordWriter rec(reg, Ledger());
-    PutRecord(rec);
+    for (const Setting& s : SettingsRecord()) rec.Write(s.name, s.type, s.get());
     reg.Commit();
     reg.CloseKey();
 }
@@ -69,7 +44,6 @@ SettingsShowing::~SettingsShowing() {
     Ledger().ShowEnded();
     // Where the window system puts the plate is its choice, not the user's.
     WhenOnScreen(*Form1, [] {
-        ShownRecord shown(Ledger());
-        PutRecord(shown);
+        for (const Setting& s : SettingsRecord()) Ledger().Shown(s.name, s.get());
     });
 }

@@ -8,6 +8,7 @@
 
 #include "AppFixture.h"
 #include "Exception.h"
+#include "SettingsRecord.h"
 
 #include <QDirIterator>
 #include <QFileInfo>
@@ -29,8 +30,6 @@ namespace {
 
 using Output = QMap<QByteArray, QByteArray>;
 
-const char* const kValueNames[] = {"Width",  "Height", "Top",    "Left",    "Name", "Font",
-                                   "FColor", "FSize",  "BColor", "Tenmetu", "Memo"};
 const char* const kKeyPath = "Software\\Quillmoor\\Plaqo";
 constexpr uid_t kNobody = 65534;
 constexpr gid_t kNoGroup = 65534;
@@ -206,6 +205,13 @@ void Report(const QByteArray& l) {
         const QImage img = Form1->Label1->grab().toImage();
         const QRgb px = img.pixel(img.width() - 2, img.height() - 2);
         p("labelpixel", Num(qRed(px) | qGreen(px) << 8 | qBlue(px) << 16));
+    }
+    // The record as a save of this moment would write it, value by value.
+    for (const Setting& s : SettingsRecord()) {
+        const RecordLedger::Value v = s.get();
+        p(QByteArray("rec.") + s.name, s.type == RecordType::String
+                                           ? DStr(Bytes(std::get<AnsiString>(v)))
+                                           : DInt(std::get<std::int32_t>(v)));
     }
     p("tenmetu", Num(TenmetuOn));
     p("memo", Num(MemoOn));
@@ -520,19 +526,12 @@ QStringList ChangeEverything() {
 
 // The record that a save of the plate as reported at l writes, value by value.
 QList<QByteArray> RecordOf(const Output& out, const QByteArray& l) {
-    auto i = [&](const char* k) { return DInt(out.value(l + '.' + k).toInt()); };
-    return {i("width"),
-            i("height"),
-            i("top"),
-            i("left"),
-            DStr(out.value(l + ".name")),
-            DStr(out.value(l + ".face")),
-            i("fcolor"),
-            i("size"),
-            i("bcolor"),
-            i("tenmetu"),
-            i("memo")};
+    QList<QByteArray> r;
+    for (const Setting& s : SettingsRecord()) r << out.value(l + ".rec." + s.name);
+    return r;
 }
+
+QByteArray RecordSize() { return Num(qint64(SettingsRecord().size())); }
 
 enum ListKind { ListFile, ListMissing, ListDirectory, ListUnreadable, ListHugeLine };
 enum StoreKind {
@@ -665,15 +664,16 @@ void CheckSaves(const Output& out) {
             QCOMPARE(l + ".boxes=" + out.value(l + ".boxes"), l + ".boxes=1");
             QCOMPARE(l + ".open=" + out.value(l + ".open"), l + ".open=1");
             bool named = false;
-            for (const char* v : kValueNames)
-                named = named || out.value(l + ".box1") == WriteFailure(v);
+            for (const Setting& s : SettingsRecord())
+                named = named || out.value(l + ".box1") == WriteFailure(s.name);
             QVERIFY2(named, (l + ": not a write failure").constData());
         }
         const QList<QByteArray> record = RecordOf(out, l);
-        for (int i = 0; i < 11; ++i) {
-            const QByteArray k = l + ".db." + kValueNames[i];
+        for (qsizetype i = 0; i < record.size(); ++i) {
+            const char* name = SettingsRecord()[std::size_t(i)].name;
+            const QByteArray k = l + ".db." + name;
             const QByteArray now = out.value(k, "<absent>");
-            const QByteArray was = out.value(l + ".was.db." + kValueNames[i], "<absent>");
+            const QByteArray was = out.value(l + ".was.db." + name, "<absent>");
             // Before the plate was shown a close writes nothing at all.
             const bool shown = out.value(l + ".visible") == "1";
             if (!closed || !shown || (was != "<absent>" && now != record[i]))
@@ -735,7 +735,7 @@ void TestStorage::startup_data() {
                              {"s.combotext", kFirstName},
                              {"s.memovisible", "0"},
                              {"c.closed", "1"},
-                             {"c.db.count", "11"},
+                             {"c.db.count", RecordSize()},
                              {"c.db.Width", "4:6d010000"},
                              {"c.db.Height", "4:84000000"},
                              {"c.db.Name", DStr(kFirstName)},
@@ -815,7 +815,7 @@ void TestStorage::startup_data() {
     row("closed before it was shown", ListFile, kList, Stored, stored, {u"close:c"_qs},
         Expect{{"c.closed", "1"},
                {"c.visible", "0"},
-               {"c.db.count", "11"},
+               {"c.db.count", RecordSize()},
                {"c.db.Width", DInt(420)},
                {"c.db.Name", DStr(Bytes("佐藤"_sj))},
                {"c.db.Memo", DInt(1)}});
@@ -830,7 +830,7 @@ void TestStorage::startup_data() {
             ListMissing, {}, Stored, stored, {u"endatbox="_qs + QString::number(sig), u"show:s"_qs},
             Expect{{"s.box1", Bytes("ﾌｧｲﾙが見つかりません."_sj)},
                    {"e.ended", "1"},
-                   {"e.db.count", "11"},
+                   {"e.db.count", RecordSize()},
                    {"e.db.Width", DInt(420)},
                    {"e.db.Left", DInt(90)},
                    {"e.db.Name", DStr(Bytes("佐藤"_sj))},
@@ -1329,10 +1329,13 @@ void TestStorage::killedMidSaveKeepsTheOldRecord() {
     const Output db = DumpStore(StoreFile(dir), true);
     QCOMPARE(db.value("integrity"), QByteArray("ok"));
     const QList<QByteArray> saved = RecordOf(out, "c");
-    for (int i = 0; i < 11; ++i) {
-        const QByteArray k = kValueNames[i];
-        QVERIFY2(saved[i] != Dumped(old[i]), k.constData()); // the save changes every value
-        QCOMPARE(k + '=' + db.value(k), k + '=' + Dumped(old[i]));
+    for (qsizetype i = 0; i < saved.size(); ++i) {
+        const QByteArray k = SettingsRecord()[std::size_t(i)].name;
+        const auto was =
+            std::find_if(old.begin(), old.end(), [&](const Value& v) { return v.name == k; });
+        QVERIFY2(was != old.end(), k.constData());
+        QVERIFY2(saved[i] != Dumped(*was), k.constData()); // the save changes every value
+        QCOMPARE(k + '=' + db.value(k), k + '=' + Dumped(*was));
     }
 }
 

@@ -131,7 +131,7 @@ xvfb_pid=""
 # The real program, one scenario after the other: each has its own X server and ends
 # every Wine process of the prefix.
 export WINPROBE=$out/cmake/tests/wine/winprobe.exe
-read -r -a scenarios <<<"${PLAQO_WINE_SCENARIOS-start missing_list edit minimise maximise endsession}"
+read -r -a scenarios <<<"${PLAQO_WINE_SCENARIOS-start missing_list edit minimise maximise endsession minimised_close minimised_endsession damaged_width owner_box}"
 for s in "${scenarios[@]}"; do
     echo "=== plaqo.exe $s (Wine)"
     if ! timeout 240 bash "$root/tests/wine/plate_wine.sh" "$out" "$s"; then

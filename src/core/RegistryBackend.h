@@ -36,10 +36,20 @@ public:
     virtual Status Query(const AnsiString& name, std::uint32_t* type, unsigned char* data,
                          std::size_t* size) = 0;
 
-    // As RegSetValueExA: replaces any value of that name. Each call stands on its own:
-    // a later failure leaves this value stored.
+    // As RegSetValueExA: replaces any value of that name. Outside a transaction each call
+    // stands on its own: a later failure leaves this value stored.
     virtual bool Set(const AnsiString& name, std::uint32_t type, const unsigned char* data,
                      std::size_t size) = 0;
+    // As RegDeleteValueA; only ever used to undo a write.
+    virtual bool Remove(const AnsiString& name) = 0;
+
+    // A store with transactions of its own groups the Sets from Begin to Commit; one
+    // without (the registry, whose transactions Wine does not have) is undone by TRegistry
+    // value by value. Commit failing leaves the transaction to Rollback.
+    virtual bool HasTransactions() const { return false; }
+    virtual bool Begin() { return true; }
+    virtual bool Commit() { return true; }
+    virtual void Rollback() {}
 };
 
 // The store of this system (registry on Windows, SQLite elsewhere).

@@ -35,6 +35,8 @@ namespace {
 
 TRegistry::TRegistry() : backend_(MakeRegistryBackend()) {}
 
+TRegistry::TRegistry(std::unique_ptr<Backend> backend) : backend_(std::move(backend)) {}
+
 TRegistry::~TRegistry() { CloseKey(); }
 
 bool TRegistry::OpenKey(const AnsiString& key, bool CanCreate) {
@@ -54,6 +56,7 @@ bool TRegistry::OpenKey(const AnsiString& key, bool CanCreate) {
 }
 
 void TRegistry::CloseKey() {
+    Rollback();
     backend_->Close();
     open_ = false;
     currentPath_.clear();
@@ -102,13 +105,90 @@ void TRegistry::WriteInteger(const AnsiString& name, std::int32_t value) {
     const unsigned char data[4] = {
         static_cast<unsigned char>(v), static_cast<unsigned char>(v >> 8),
         static_cast<unsigned char>(v >> 16), static_cast<unsigned char>(v >> 24)};
-    if (!backend_->Set(name, regtype::kDword, data, sizeof data)) RaiseWriteFailure(name);
+    Written(name);
+    if (!backend_->Set(name, regtype::kDword, data, sizeof data)) Refuse(name);
 }
 
 void TRegistry::WriteString(const AnsiString& name, const AnsiString& value) {
     // The bytes and one terminating NUL, as the registry holds a string.
     const auto* bytes = reinterpret_cast<const unsigned char*>(value.c_str());
-    if (!backend_->Set(name, regtype::kSz, bytes, value.size() + 1)) RaiseWriteFailure(name);
+    Written(name);
+    if (!backend_->Set(name, regtype::kSz, bytes, value.size() + 1)) Refuse(name);
+}
+
+bool TRegistry::ValueExists(const AnsiString& name) {
+    // A transaction that could not begin fails its first write: nothing more is asked of
+    // a store that is held by someone else.
+    if (cannotBegin_) return false;
+    std::uint32_t type = 0;
+    std::size_t size = 0;
+    return backend_->Query(name, &type, nullptr, &size) == Backend::Status::Ok;
+}
+
+void TRegistry::StartTransaction() {
+    Rollback();
+    inTransaction_ = true;
+    cannotBegin_ = !backend_->Begin();
+}
+
+void TRegistry::Commit() {
+    if (!inTransaction_) return;
+    if (cannotBegin_ || !backend_->Commit()) {
+        // Nothing written, nothing lost.
+        if (firstWritten_.empty()) {
+            Rollback();
+            return;
+        }
+        Refuse(firstWritten_);
+    }
+    inTransaction_ = false;
+    firstWritten_.clear();
+    undo_.clear();
+}
+
+void TRegistry::Rollback() {
+    if (!inTransaction_) return;
+    inTransaction_ = false;
+    if (backend_->HasTransactions()) {
+        backend_->Rollback();
+    } else {
+        // Latest first, so each value ends as it was before its first write. A store that
+        // refuses this too keeps what it has: there is nothing else left to try.
+        for (auto it = undo_.rbegin(); it != undo_.rend(); ++it) {
+            if (it->present)
+                backend_->Set(it->name, it->type, it->data.data(), it->data.size());
+            else
+                backend_->Remove(it->name);
+        }
+    }
+    cannotBegin_ = false;
+    firstWritten_.clear();
+    undo_.clear();
+}
+
+void TRegistry::Written(const AnsiString& name) {
+    if (!inTransaction_) return;
+    if (cannotBegin_) Refuse(name);
+    if (firstWritten_.empty()) firstWritten_ = name;
+    if (backend_->HasTransactions()) return;
+    for (const Earlier& e : undo_)
+        if (e.name == name) return;
+    Earlier e{name, false, 0, {}};
+    std::size_t size = 0;
+    if (backend_->Query(name, &e.type, nullptr, &size) == Backend::Status::Ok) {
+        e.data.resize(size);
+        // A value that cannot be read back could not be put back: it is not overwritten.
+        if (backend_->Query(name, &e.type, e.data.data(), &size) != Backend::Status::Ok)
+            Refuse(name);
+        e.data.resize(size);
+        e.present = true;
+    }
+    undo_.push_back(std::move(e));
+}
+
+void TRegistry::Refuse(AnsiString name) {
+    Rollback();
+    RaiseWriteFailure(name);
 }
 
 void TRegistry::WriteBool(const AnsiString& name, bool value) { WriteInteger(name, value ? 1 : 0); }

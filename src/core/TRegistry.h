@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 // The per-user hierarchical store under HKEY_CURRENT_USER: the Windows registry on
 // Windows, a SQLite database elsewhere. One object serves one sequence of reads or
@@ -12,6 +13,9 @@
 class TRegistry {
 public:
     TRegistry();
+    class Backend;
+    // A store of the caller's choosing, in place of the system's.
+    explicit TRegistry(std::unique_ptr<Backend> backend);
     ~TRegistry();
     TRegistry(const TRegistry&) = delete;
     TRegistry& operator=(const TRegistry&) = delete;
@@ -31,11 +35,35 @@ public:
     void WriteInteger(const AnsiString& name, std::int32_t value);
     void WriteString(const AnsiString& name, const AnsiString& value);
     void WriteBool(const AnsiString& name, bool value);
+    // Whether the open key holds a value of that name, of any type. Never throws.
+    bool ValueExists(const AnsiString& name);
 
-    class Backend;
+    // The writes from here to Commit are stored all together or not at all. A write that
+    // fails undoes the earlier ones before its failure is raised; so does closing the key
+    // before Commit. A store that cannot begin fails the first write.
+    void StartTransaction();
+    // A store that refuses the whole raises the write failure of the transaction's first
+    // value, its earlier contents kept.
+    void Commit();
+    void Rollback();
 
 private:
+    void Written(const AnsiString& name);
+    [[noreturn]] void Refuse(AnsiString name);
+
     std::unique_ptr<Backend> backend_;
+    // A store without transactions of its own is undone by hand: each value's contents
+    // before its first write in the transaction.
+    struct Earlier {
+        AnsiString name;
+        bool present;
+        std::uint32_t type;
+        std::vector<unsigned char> data;
+    };
+    bool inTransaction_ = false;
+    bool cannotBegin_ = false;
+    AnsiString firstWritten_;
+    std::vector<Earlier> undo_;
     // The open key's path from the root, so that a relative path can follow it.
     bool open_ = false;
     AnsiString currentPath_;

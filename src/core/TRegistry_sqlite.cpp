@@ -145,6 +145,7 @@ public:
     }
 
     void Close() override {
+        Rollback();
         if (db_) sqlite3_close_v2(db_);
         db_ = nullptr;
         key_.clear();
@@ -174,14 +175,40 @@ public:
         return Status::Ok;
     }
 
+    bool HasTransactions() const override { return true; }
+
+    // One wait for a busy store, here; the writes and the commit then find it theirs.
+    bool Begin() override {
+        if (!db_ || inTransaction_) return false;
+        deadline_ = Clock::now() + kWriteWait;
+        inTransaction_ = Exec("BEGIN IMMEDIATE");
+        return inTransaction_;
+    }
+
+    bool Commit() override {
+        if (!inTransaction_) return false;
+        deadline_ = Clock::now() + kWriteWait;
+        if (!Exec("COMMIT")) return false;
+        inTransaction_ = false;
+        return true;
+    }
+
+    void Rollback() override {
+        if (!inTransaction_) return;
+        inTransaction_ = false;
+        // A failure of the disk may have rolled it back already.
+        if (sqlite3_get_autocommit(db_) == 0) Exec("ROLLBACK");
+    }
+
     bool Set(const AnsiString& name, std::uint32_t type, const unsigned char* data,
              std::size_t size) override {
         if (!db_) return false;
         deadline_ = Clock::now() + kWriteWait;
-        // Each value is a transaction of its own. The old row is deleted first, so that
-        // even an unchanged value is really written: a store that cannot be written
-        // fails here, as the registry would, rather than pass for saved.
-        if (!Exec("BEGIN IMMEDIATE")) return false;
+        // Outside a transaction each value is one of its own. The old row is deleted
+        // first, so that even an unchanged value is really written: a store that cannot be
+        // written fails here, as the registry would, rather than pass for saved.
+        const bool own = !inTransaction_;
+        if (own && !Exec("BEGIN IMMEDIATE")) return false;
         Statement del(db_, "DELETE FROM vals WHERE key = ?1 AND name = ?2");
         Statement ins(db_, "INSERT INTO vals (key, name, type, data) VALUES (?1, ?2, ?3, ?4)");
         // A zero-length blob needs a non-null pointer, or SQLite binds NULL.
@@ -193,9 +220,17 @@ public:
                         sqlite3_bind_blob(ins.get(), 4, size ? data : &empty,
                                           static_cast<int>(size), SQLITE_TRANSIENT) == SQLITE_OK &&
                         ins.Step() == SQLITE_DONE;
+        if (!own) return ok && sqlite3_get_autocommit(db_) == 0;
         if (ok && Exec("COMMIT")) return true;
         Exec("ROLLBACK");
         return false;
+    }
+
+    bool Remove(const AnsiString& name) override {
+        if (!db_) return false;
+        deadline_ = Clock::now() + kWriteWait;
+        Statement del(db_, "DELETE FROM vals WHERE key = ?1 AND name = ?2");
+        return del && del.BindText(1, key_) && del.BindText(2, name) && del.Step() == SQLITE_DONE;
     }
 
 private:
@@ -401,6 +436,7 @@ private:
     }
 
     sqlite3* db_ = nullptr;
+    bool inTransaction_ = false;
     AnsiString key_;
     Clock::time_point deadline_;
 };

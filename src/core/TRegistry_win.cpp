@@ -61,6 +61,10 @@ public:
                ERROR_SUCCESS;
     }
 
+    bool Remove(const AnsiString& name) override {
+        return key_ && RegDeleteValueA(key_, name.c_str()) == ERROR_SUCCESS;
+    }
+
 private:
     HKEY key_ = nullptr;
 };

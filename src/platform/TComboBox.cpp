@@ -118,9 +118,6 @@ TComboBox::TComboBox(QWidget* parent)
         if (index >= 0 && index < Count()) text_ = UpToNul(Item(index));
         ShowText();
     });
-    // Qt puts a line into the edit field when the list changes; the edit text is ours.
-    connect(model_, &QAbstractItemModel::modelReset, this, [this] { ShowText(); });
-    connect(model_, &QAbstractItemModel::rowsInserted, this, [this] { ShowText(); });
 }
 
 void TComboBox::Make() {
@@ -129,6 +126,10 @@ void TComboBox::Make() {
     setMinimumContentsLength(0);
     // The model first: the list's view then connects to it once, not to Qt's own first.
     setModel(model_);
+    // Qt puts the first line into the edit field when lines come into an empty list; the
+    // edit text is ours. Connected after Qt's own, so that it has the last word.
+    connect(model_, &QAbstractItemModel::modelReset, this, [this] { ShowText(); });
+    connect(model_, &QAbstractItemModel::rowsInserted, this, [this] { ShowText(); });
     if (auto* list = qobject_cast<QListView*>(view())) list->setUniformItemSizes(true);
     {
         LayoutFontScope layout(this);

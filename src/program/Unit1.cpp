@@ -60,6 +60,7 @@ TForm1::TForm1() {
 void TForm1::Label1Click(TObject*) { Form2->Show(); }
 
 void TForm1::Initform(TObject*) {
+    const SettingsShowing showing;
     // A list that cannot be read is reported, and the stored settings are applied all
     // the same: the next close would otherwise write the layout over them.
     CallHandler([this] {

@@ -128,6 +128,9 @@ void TForm2::Button4Click(TObject*) {
 }
 
 void TForm2::FormShow(TObject*) {
+    // The box opens with the name the plate shows, as the check boxes open with the flags:
+    // what was not confirmed is dropped.
+    ComboBox1->SetText(Form1->Label1->Caption());
     CheckBox1->SetChecked(TenmetuOn);
     CheckBox2->SetChecked(MemoOn);
 }

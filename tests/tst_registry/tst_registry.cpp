@@ -1,6 +1,7 @@
 // The store's reading and writing rules against the real per-user store of this system.
 
 #include "RawStore.h"
+#include "RegistryBackend.h"
 #include "TRegistry.h"
 #include "check.h"
 
@@ -9,6 +10,7 @@
 
 #include <cctype>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 using namespace std::string_literals;
@@ -305,6 +307,162 @@ CASE("a key that cannot be created fails every write, naming the value") {
     CHECK_THROWS(ERegistryException, reg.WriteBool("Memo", true), msg);
     CHECK_EQ(msg, WriteFailure("Memo"));
     CHECK(!store.KeyExists(kTestKeyRaw));
+}
+
+namespace {
+
+// The system's store, refusing what the case asks it to refuse.
+class Refusing : public TRegistry::Backend {
+public:
+    std::string refuseSet;
+    bool refuseBegin = false, refuseCommit = false;
+
+    bool Open(const AnsiString& path, bool create) override { return real_->Open(path, create); }
+    void Close() override { real_->Close(); }
+    Status Query(const AnsiString& name, std::uint32_t* type, unsigned char* data,
+                 std::size_t* size) override {
+        return real_->Query(name, type, data, size);
+    }
+    bool Set(const AnsiString& name, std::uint32_t type, const unsigned char* data,
+             std::size_t size) override {
+        return name != refuseSet && real_->Set(name, type, data, size);
+    }
+    bool Remove(const AnsiString& name) override { return real_->Remove(name); }
+    bool HasTransactions() const override { return real_->HasTransactions(); }
+    bool Begin() override { return !refuseBegin && real_->Begin(); }
+    bool Commit() override { return !refuseCommit && real_->Commit(); }
+    void Rollback() override { real_->Rollback(); }
+
+private:
+    std::unique_ptr<TRegistry::Backend> real_ = MakeRegistryBackend();
+};
+
+// A record as an earlier save left it: Height of a wrong type, no Name.
+void PutEarlier(RawStore& store) {
+    store.Put(kTestKeyRaw, "Width", kDword, Le32(420));
+    store.Put(kTestKeyRaw, "Height", kSz, "x\0"s);
+    store.Put(kTestKeyRaw, "Memo", kDword, Le32(1));
+}
+
+void CheckEarlier(const RawStore& store, const char* label) {
+    const auto width = store.Get(kTestKeyRaw, "Width");
+    const auto height = store.Get(kTestKeyRaw, "Height");
+    const bool same = width.present && width.type == kDword && width.data == Le32(420) &&
+                      height.present && height.type == kSz && height.data == "x\0"s &&
+                      !store.Get(kTestKeyRaw, "Name").present &&
+                      store.Get(kTestKeyRaw, "Memo").data == Le32(1);
+    if (!same)
+        check::Fail(__FILE__, __LINE__,
+                    std::string(label) + ": Width " + check::Show(width.data) + ", Height " +
+                        check::Show(height.data) + ", Name " +
+                        (store.Get(kTestKeyRaw, "Name").present ? "present" : "absent"));
+}
+
+// Writes Width, Height and Name inside a transaction.
+void WriteSome(TRegistry& reg) {
+    reg.WriteInteger("Width", 365);
+    reg.WriteInteger("Height", 132);
+    reg.WriteString("Name", "new");
+}
+
+} // namespace
+
+CASE("a transaction is stored as a whole") {
+    RawStore store;
+    PutEarlier(store);
+    {
+        TRegistry reg;
+        CHECK(reg.OpenKey(kTestKey, true));
+        reg.StartTransaction();
+        WriteSome(reg);
+        reg.WriteInteger("Width", 366); // written twice: the last one counts
+        reg.Commit();
+        reg.CloseKey();
+    }
+    CHECK_EQ(store.Get(kTestKeyRaw, "Width").data, Le32(366));
+    CHECK_EQ(store.Get(kTestKeyRaw, "Height").type, kDword);
+    CHECK_EQ(store.Get(kTestKeyRaw, "Name").data, "new\0"s);
+    CHECK_EQ(store.Get(kTestKeyRaw, "Memo").data, Le32(1));
+}
+
+CASE("a transaction not committed leaves every value as it was") {
+    struct Row {
+        const char* label;
+        void (*end)(TRegistry&);
+    };
+    const Row rows[] = {
+        {"rolled back", [](TRegistry& r) { r.Rollback(); }},
+        {"key closed", [](TRegistry& r) { r.CloseKey(); }},
+        {"object released", [](TRegistry&) {}},
+    };
+    for (const auto& row : rows) {
+        RawStore store;
+        PutEarlier(store);
+        {
+            TRegistry reg;
+            CHECK(reg.OpenKey(kTestKey, true));
+            reg.StartTransaction();
+            WriteSome(reg);
+            reg.WriteInteger("Width", 366);
+            row.end(reg);
+        }
+        CheckEarlier(store, row.label);
+    }
+}
+
+CASE("a transaction the store refuses is undone and names the value") {
+    struct Row {
+        const char* label;
+        void (*refuse)(Refusing&);
+        std::string named;
+    };
+    const Row rows[] = {
+        {"write of Name refused", [](Refusing& b) { b.refuseSet = "Name"; }, WriteFailure("Name")},
+        {"write of Height refused", [](Refusing& b) { b.refuseSet = "Height"; },
+         WriteFailure("Height")},
+        // The record as a whole: named by its first value, as a key that cannot be made.
+        {"commit refused", [](Refusing& b) { b.refuseCommit = true; }, WriteFailure("Width")},
+        {"cannot begin", [](Refusing& b) { b.refuseBegin = true; }, WriteFailure("Width")},
+    };
+    for (const auto& row : rows) {
+        RawStore store;
+        PutEarlier(store);
+        auto backend = std::make_unique<Refusing>();
+        row.refuse(*backend);
+        TRegistry reg(std::move(backend));
+        CHECK(reg.OpenKey(kTestKey, true));
+        reg.StartTransaction();
+        std::string msg;
+        try {
+            WriteSome(reg);
+            reg.Commit();
+        } catch (const ERegistryException& e) {
+            msg = e.Message;
+        }
+        if (msg != row.named)
+            check::Fail(__FILE__, __LINE__,
+                        std::string(row.label) + ": " + check::Show(msg) + ", expected " +
+                            check::Show(row.named));
+        CheckEarlier(store, row.label);
+        // The same object writes again afterwards, outside a transaction.
+        reg.CloseKey();
+        CHECK(reg.OpenKey(kTestKey, true));
+        reg.WriteInteger("Memo", 0);
+        CHECK_EQ(store.Get(kTestKeyRaw, "Memo").data, Le32(0));
+    }
+}
+
+CASE("whether a value is there, whatever its type") {
+    RawStore store;
+    store.Put(kTestKeyRaw, "Width", kSz, "abc\0"s);
+    store.Put(kTestKeyRaw, "Name", kBinary, "");
+    TRegistry reg;
+    CHECK(reg.OpenKey(kTestKey, false));
+    CHECK(reg.ValueExists("Width"));
+    CHECK(reg.ValueExists("name"));
+    CHECK(!reg.ValueExists("Height"));
+    reg.CloseKey();
+    CHECK(!reg.ValueExists("Width"));
 }
 
 CHECK_MAIN()

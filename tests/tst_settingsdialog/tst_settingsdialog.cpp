@@ -111,7 +111,10 @@ private slots:
     void layout_data();
     void layout();
     void iconClippedToImage();
-    void startsWithAnyoneWhenListMissing();
+    void showingPutsThePlatesNameInTheOwnerBox_data();
+    void showingPutsThePlatesNameInTheOwnerBox();
+    void reloadKeepsTheEditText_data();
+    void reloadKeepsTheEditText();
     void tabOrderAndKeys();
     void showingSetsBoxesFromFlags_data();
     void showingSetsBoxesFromFlags();
@@ -135,6 +138,8 @@ void TestSettingsDialog::initTestCase() {
     QVERIFY(*seen);
     QVERIFY(Form1->isVisible());
     QVERIFY(!Form2->isVisible());
+    // The layout's text, until the first showing puts the plate's name there.
+    QCOMPARE(Form2->ComboBox1->Text(), AnsiString("Anyone"));
     tick_ = Form1->Timer1->OnTimer;
 }
 
@@ -205,7 +210,7 @@ void TestSettingsDialog::layout_data() {
     QTest::newRow("Label4") << (QWidget*)f->Label4 << QRect(6, 64, 42, 12) << "所有者 :"_sj;
     QTest::newRow("Image1") << (QWidget*)f->Image1 << QRect(13, 0, 26, 26) << AnsiString();
     QTest::newRow("ComboBox1") << (QWidget*)f->ComboBox1 << QRect(58, 64, 135, 20)
-                               << AnsiString("Anyone");
+                               << Form1->Label1->Caption(); // shown once: the plate's name
     QTest::newRow("Button1") << (QWidget*)f->Button1 << QRect(30, 134, 206, 20) << "了解"_sj;
     QTest::newRow("Button2") << (QWidget*)f->Button2 << QRect(30, 90, 97, 20) << "フォント変更"_sj;
     QTest::newRow("Button3") << (QWidget*)f->Button3 << QRect(133, 90, 103, 20) << "背面色変更"_sj;
@@ -261,15 +266,88 @@ void TestSettingsDialog::iconClippedToImage() {
     QCOMPARE(Form2->Image1->grab().toImage().convertToFormat(expected.format()), expected);
 }
 
-void TestSettingsDialog::startsWithAnyoneWhenListMissing() {
-    QCOMPARE(Form2->ComboBox1->Count(), 0);
-    QCOMPARE(Form2->ComboBox1->Text(), AnsiString("Anyone"));
-    QCOMPARE(Form2->ComboBox1->lineEdit()->text(), u"Anyone"_qs);
-    QVERIFY(Form1->Label1->Caption() != AnsiString("Anyone"));
+void TestSettingsDialog::showingPutsThePlatesNameInTheOwnerBox_data() {
+    QTest::addColumn<AnsiString>("box");   // what the owner box held while hidden
+    QTest::addColumn<AnsiString>("plate"); // the name on the plate
+    // The list was missing at start; a restored name; a name emptied by "了解".
+    QTest::newRow("box left at Anyone") << AnsiString("Anyone") << AnsiString("Name");
+    QTest::newRow("restored name, box at the list's first line")
+        << AnsiString("\x8E\x52\x93\x63 \x91\xBE\x98\x59") << "鈴木 一郎"_sj;
+    QTest::newRow("empty name") << AnsiString("Anyone") << AnsiString();
+}
+
+void TestSettingsDialog::showingPutsThePlatesNameInTheOwnerBox() {
+    QFETCH(AnsiString, box);
+    QFETCH(AnsiString, plate);
+    Form2->ComboBox1->SetText(box);
+    Form1->Label1->SetCaption(plate);
+
     QVERIFY(ShowDialog());
+    QCOMPARE(Form2->ComboBox1->Text(), plate);
+    QCOMPARE(Form2->ComboBox1->lineEdit()->text(), ToQString(plate));
+    // Opened only to switch blinking on: the name stays.
+    ClickCheckBox(Form2->CheckBox1);
     QTest::mouseClick(Form2->Button1, Qt::LeftButton);
-    QCOMPARE(Form1->Label1->Caption(), AnsiString("Anyone"));
-    QVERIFY(!Form2->isVisible());
+    QCOMPARE(Form1->Label1->Caption(), plate);
+    QVERIFY(TenmetuOn);
+
+    // A name typed and not confirmed goes with the dialog, as unconfirmed ticks do.
+    QVERIFY(ShowDialog());
+    QLineEdit* edit = Form2->ComboBox1->lineEdit();
+    edit->setFocus();
+    edit->selectAll();
+    Commit(edit, u"佐藤"_qs);
+    QCOMPARE(Form2->ComboBox1->Text(), "佐藤"_sj);
+    QVERIFY(Form2->close());
+    QVERIFY(ShowDialog());
+    QCOMPARE(Form2->ComboBox1->Text(), plate);
+    QCOMPARE(Form1->Label1->Caption(), plate);
+}
+
+// The reload after the editor (the edit button clears the list and reads it again)
+// replaces the names and leaves the edit text as the user left it.
+void TestSettingsDialog::reloadKeepsTheEditText_data() {
+    QTest::addColumn<int>("pick"); // picked before typing, or -1
+    QTest::addColumn<QString>("typed");
+    QTest::newRow("typed") << -1 << u"佐藤 花子"_qs;
+    QTest::newRow("picked a line, then typed") << 2 << u"田中"_qs;
+    QTest::newRow("picked a line") << 2 << QString();
+}
+
+void TestSettingsDialog::reloadKeepsTheEditText() {
+    QFETCH(int, pick);
+    QFETCH(QString, typed);
+    LoadList();
+    QVERIFY(ShowDialog());
+    TComboBox* box = Form2->ComboBox1;
+    QLineEdit* edit = box->lineEdit();
+    if (pick >= 0) {
+        PickInCombo(box, pick);
+        // The list's popup took the activation with it.
+        Form2->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(Form2));
+    }
+    if (!typed.isEmpty()) {
+        edit->setFocus();
+        edit->selectAll();
+        Commit(edit, typed);
+    }
+    const AnsiString text = box->Text();
+    const QString shown = edit->text();
+    QCOMPARE(shown, typed.isEmpty() ? u"Sato"_qs : typed);
+
+    box->Clear();
+    fixture::WriteList(kList + "Neu\r\n");
+    ReadOwnerList();
+    QCoreApplication::processEvents();
+    QCOMPARE(box->Count(), 5);
+    QCOMPARE(box->Item(4), AnsiString("Neu"));
+    QCOMPARE(box->Text(), text);
+    QCOMPARE(edit->text(), shown);
+    QTest::mouseClick(Form2->Button1, Qt::LeftButton);
+    QCOMPARE(Form1->Label1->Caption(), text);
+    box->Clear();
+    LoadList();
 }
 
 void TestSettingsDialog::tabOrderAndKeys() {
@@ -291,6 +369,7 @@ void TestSettingsDialog::tabOrderAndKeys() {
 
     // No default and no cancel button: Enter and Esc on a control that is not a button
     // do nothing, and Esc on a button does nothing either.
+    const AnsiString boxText = f->ComboBox1->Text();
     Form1->Label1->SetCaption("before");
     const QList<QPair<QWidget*, Qt::Key>> idle{
         {f->ComboBox1, Qt::Key_Return}, {f->ComboBox1, Qt::Key_Enter},
@@ -307,7 +386,7 @@ void TestSettingsDialog::tabOrderAndKeys() {
     f->Button1->setFocus();
     QTest::keyClick(f->Button1, Qt::Key_Return);
     QVERIFY(!f->isVisible());
-    QCOMPARE(Form1->Label1->Caption(), AnsiString("Anyone"));
+    QCOMPARE(Form1->Label1->Caption(), boxText);
 
     // Shown again, the control that had the focus last has it again.
     QVERIFY(ShowDialog());

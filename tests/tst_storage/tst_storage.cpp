@@ -8,6 +8,7 @@
 
 #include "AppFixture.h"
 #include "Exception.h"
+#include "SettingsRecord.h"
 
 #include <QDirIterator>
 #include <QFileInfo>
@@ -23,13 +24,12 @@
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
 using Output = QMap<QByteArray, QByteArray>;
 
-const char* const kValueNames[] = {"Width",  "Height", "Top",    "Left",    "Name", "Font",
-                                   "FColor", "FSize",  "BColor", "Tenmetu", "Memo"};
 const char* const kKeyPath = "Software\\Quillmoor\\Plaqo";
 constexpr uid_t kNobody = 65534;
 constexpr gid_t kNoGroup = 65534;
@@ -49,7 +49,8 @@ QByteArray DInt(qint32 v) { return "4:" + Le32(v).toHex(); }
 QByteArray DStr(QByteArray s) { return "1:" + s.append('\0').toHex(); }
 
 // The record's values with their types and data, as any SQLite client reads them.
-Output DumpStore(const QString& file, bool recover) {
+// waitMs: how long a store that another connection holds is waited for.
+Output DumpStore(const QString& file, bool recover, int waitMs = 10000) {
     Output r;
     if (!QFileInfo::exists(file)) {
         r["exists"] = "0";
@@ -69,7 +70,7 @@ Output DumpStore(const QString& file, bool recover) {
                              SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
     }
     if (rc == SQLITE_OK) {
-        sqlite3_busy_timeout(db, 10000);
+        sqlite3_busy_timeout(db, waitMs);
         QByteArray integrity;
         sqlite3_stmt* st = nullptr;
         if (sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &st, nullptr) == SQLITE_OK) {
@@ -115,6 +116,8 @@ struct Box {
     bool plateVisible;
 };
 std::vector<Box> g_boxes;
+// The end signal to send while the next box is up, as a log-out or a shut-down does.
+int g_endAtBox = 0;
 
 void Print(const QByteArray& key, const QByteArray& value) {
     const QByteArray line = key + '=' + value.toPercentEncoding() + '\n';
@@ -129,11 +132,22 @@ void Settle() {
     }
 }
 
+void Dump(const QByteArray& l, int waitMs = 10000);
+
 // Answers every box as the user would, noting what it said and whether the plate was
 // already on the screen.
 driver::BoxWatch WatchBoxes() {
     return driver::BoxWatch([](QMessageBox* box) {
         g_boxes.push_back({fixture::BoxText(box), fixture::BoxCaption(box), Form1->isVisible()});
+        if (const int sig = std::exchange(g_endAtBox, 0)) {
+            // The session ends while the box waits for its answer.
+            kill(getpid(), sig);
+            QDeadlineTimer limit(10000);
+            while (!Application->Terminated() && !limit.hasExpired())
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+            Print("e.ended", Num(Application->Terminated()));
+            Dump("e");
+        }
     });
 }
 
@@ -192,6 +206,13 @@ void Report(const QByteArray& l) {
         const QRgb px = img.pixel(img.width() - 2, img.height() - 2);
         p("labelpixel", Num(qRed(px) | qGreen(px) << 8 | qBlue(px) << 16));
     }
+    // The record as a save of this moment would write it, value by value.
+    for (const Setting& s : SettingsRecord()) {
+        const RecordLedger::Value v = s.get();
+        p(QByteArray("rec.") + s.name, s.type == RecordType::String
+                                           ? DStr(Bytes(std::get<AnsiString>(v)))
+                                           : DInt(std::get<std::int32_t>(v)));
+    }
     p("tenmetu", Num(TenmetuOn));
     p("memo", Num(MemoOn));
     p("memovisible", Num(Form1->Edit1->Visible()));
@@ -205,8 +226,8 @@ void Report(const QByteArray& l) {
     }
 }
 
-void Dump(const QByteArray& l) {
-    const Output db = DumpStore(g_dir + u"/config/plaqo/registry.db"_qs, false);
+void Dump(const QByteArray& l, int waitMs) {
+    const Output db = DumpStore(g_dir + u"/config/plaqo/registry.db"_qs, false, waitMs);
     for (auto it = db.begin(); it != db.end(); ++it) Print(l + ".db." + it.key(), it.value());
 }
 
@@ -322,6 +343,8 @@ int Main(int argc, char** argv) {
             KillAtCommit(s.mid(7).toInt());
         } else if (s == u"countsleep"_qs) {
             CountSleeps();
+        } else if (s.startsWith(u"endatbox="_qs)) {
+            g_endAtBox = s.mid(9).toInt();
         }
     }
 
@@ -352,6 +375,8 @@ int Main(int argc, char** argv) {
             Report(arg);
         } else if (verb == u"close"_qs) {
             Report(arg);
+            // Not waited for: a store held by another program is seen as it is.
+            Dump(arg + ".was", 0);
             const std::size_t from = g_boxes.size();
             Form1->Close();
             Settle();
@@ -501,19 +526,12 @@ QStringList ChangeEverything() {
 
 // The record that a save of the plate as reported at l writes, value by value.
 QList<QByteArray> RecordOf(const Output& out, const QByteArray& l) {
-    auto i = [&](const char* k) { return DInt(out.value(l + '.' + k).toInt()); };
-    return {i("width"),
-            i("height"),
-            i("top"),
-            i("left"),
-            DStr(out.value(l + ".name")),
-            DStr(out.value(l + ".face")),
-            i("fcolor"),
-            i("size"),
-            i("bcolor"),
-            i("tenmetu"),
-            i("memo")};
+    QList<QByteArray> r;
+    for (const Setting& s : SettingsRecord()) r << out.value(l + ".rec." + s.name);
+    return r;
 }
+
+QByteArray RecordSize() { return Num(qint64(SettingsRecord().size())); }
 
 enum ListKind { ListFile, ListMissing, ListDirectory, ListUnreadable, ListHugeLine };
 enum StoreKind {
@@ -631,29 +649,37 @@ void CheckBoundsAreFrame(const Output& out) {
     }
 }
 
-// Every close wrote the plate as it was at that moment: all eleven values when it
-// closed, and the values before the one named in its box when it failed.
+// A close that failed left the record as it found it. One that went through wrote each
+// value as the plate had it or left it alone, and wrote every value the store lacked.
 void CheckSaves(const Output& out) {
     for (auto it = out.begin(); it != out.end(); ++it) {
         if (!it.key().endsWith(".closed")) continue;
         const QByteArray l = it.key().chopped(7);
         const bool closed = it.value() == "1";
-        int written = 11;
         if (closed) {
             QCOMPARE(l + ".boxes=" + out.value(l + ".boxes"), l + ".boxes=0");
+            if (out.value(l + ".db.exists") == "1")
+                QCOMPARE(out.value(l + ".db.integrity"), QByteArray("ok"));
         } else {
             QCOMPARE(l + ".boxes=" + out.value(l + ".boxes"), l + ".boxes=1");
             QCOMPARE(l + ".open=" + out.value(l + ".open"), l + ".open=1");
-            written = -1;
-            for (int i = 0; i < 11; ++i)
-                if (out.value(l + ".box1") == WriteFailure(kValueNames[i])) written = i;
-            QVERIFY2(written >= 0, (l + ": not a write failure").constData());
+            bool named = false;
+            for (const Setting& s : SettingsRecord())
+                named = named || out.value(l + ".box1") == WriteFailure(s.name);
+            QVERIFY2(named, (l + ": not a write failure").constData());
         }
-        if (written > 0) QCOMPARE(out.value(l + ".db.integrity"), QByteArray("ok"));
         const QList<QByteArray> record = RecordOf(out, l);
-        for (int i = 0; i < written; ++i) {
-            const QByteArray k = l + ".db." + kValueNames[i];
-            QCOMPARE(k + '=' + out.value(k), k + '=' + record[i]);
+        for (qsizetype i = 0; i < record.size(); ++i) {
+            const char* name = SettingsRecord()[std::size_t(i)].name;
+            const QByteArray k = l + ".db." + name;
+            const QByteArray now = out.value(k, "<absent>");
+            const QByteArray was = out.value(l + ".was.db." + name, "<absent>");
+            // Before the plate was shown a close writes nothing at all.
+            const bool shown = out.value(l + ".visible") == "1";
+            if (!closed || !shown || (was != "<absent>" && now != record[i]))
+                QCOMPARE(k + '=' + now, k + '=' + was);
+            else
+                QCOMPARE(k + '=' + now, k + '=' + record[i]);
         }
     }
 }
@@ -673,8 +699,7 @@ private slots:
     void writerNeverKeepsTheStartFromReading();
     void readerWaitsForAStoreHeldLong();
     void busySaveWaitsOnce();
-    void killedMidSaveKeepsEarlierValues_data();
-    void killedMidSaveKeepsEarlierValues();
+    void killedMidSaveKeepsTheOldRecord();
 };
 
 void TestStorage::startup_data() {
@@ -710,7 +735,7 @@ void TestStorage::startup_data() {
                              {"s.combotext", kFirstName},
                              {"s.memovisible", "0"},
                              {"c.closed", "1"},
-                             {"c.db.count", "11"},
+                             {"c.db.count", RecordSize()},
                              {"c.db.Width", "4:6d010000"},
                              {"c.db.Height", "4:84000000"},
                              {"c.db.Name", DStr(kFirstName)},
@@ -723,19 +748,94 @@ void TestStorage::startup_data() {
     row("whole record restored", ListFile, kList, Stored, stored, showClose,
         restored + Expect{{"c.closed", "1"}});
     row("Height missing", ListFile, kList, Stored, Without(stored, "Height"), showClose,
-        Layout("s") + Expect{{"s.boxes", "1"},
+        Layout("s") + Expect{{"c.closed", "1"},
+                             {"c.db.Width", DInt(420)},
+                             {"c.db.Height", DInt(132)},
+                             {"c.db.Top", DInt(70)},
+                             {"c.db.Name", DStr(Bytes("佐藤"_sj))},
+                             {"c.db.Memo", DInt(1)},
+                             {"s.boxes", "1"},
                              {"s.box1", ReadFailure("Height")},
                              {"s.box1plate", "0"},
                              {"s.visible", "1"},
                              {"s.width", "420"},
                              {"s.name", kFirstName},
                              {"s.memovisible", "1"}});
+    // The close repairs the value that could not be read and keeps the ones the restore
+    // never reached.
+    const Expect widthRepaired{{"c.closed", "1"},
+                               {"c.db.Width", DInt(365)},
+                               {"c.db.Height", DInt(160)},
+                               {"c.db.Left", DInt(90)},
+                               {"c.db.Name", DStr(Bytes("佐藤"_sj))},
+                               {"c.db.Font", DStr(Bytes("ＭＳ ゴシック"_sj))},
+                               {"c.db.FSize", DInt(20)},
+                               {"c.db.Memo", DInt(1)}};
     row("Width a string of 3 bytes", ListFile, kList, Stored,
         With(stored, Raw("Width", 1, QByteArray("abc\0", 4))), showClose,
-        Layout("s") + Expect{{"s.box1", TypeFailure("Width")}, {"s.memovisible", "1"}});
+        Layout("s") + widthRepaired +
+            Expect{{"s.box1", TypeFailure("Width")}, {"s.memovisible", "1"}});
     row("Width a string of 4 bytes", ListFile, kList, Stored,
         With(stored, Raw("Width", 1, QByteArray("abcd\0", 5))), showClose,
-        Layout("s") + Expect{{"s.box1", ReadFailure("Width")}, {"s.memovisible", "1"}});
+        Layout("s") + widthRepaired +
+            Expect{{"s.box1", ReadFailure("Width")}, {"s.memovisible", "1"}});
+    row("Width of 8 bytes", ListFile, kList, Stored,
+        With(stored, Raw("Width", 11, Le32(420) + Le32(0))), showClose,
+        Layout("s") + widthRepaired + Expect{{"s.box1", ReadFailure("Width")}});
+    row("Width raw bytes", ListFile, kList, Stored, With(stored, Raw("Width", 3, Le32(420))),
+        showClose, Layout("s") + widthRepaired + Expect{{"s.box1", TypeFailure("Width")}});
+    // What the user changes after a restore cut short is written; the rest stays.
+    row("Width damaged, then the name and blinking changed", ListFile, kList, Stored,
+        With(stored, Raw("Width", 1, QByteArray("abc\0", 4))),
+        {u"show:s"_qs, u"name="_qs + QString::fromLatin1(Bytes("鈴木"_sj).toPercentEncoding()),
+         u"tenmetu=1"_qs, u"close:c"_qs},
+        Expect{{"s.box1", TypeFailure("Width")},
+               {"c.closed", "1"},
+               {"c.db.Width", DInt(365)},
+               {"c.db.Height", DInt(160)},
+               {"c.db.Name", DStr(Bytes("鈴木"_sj))},
+               {"c.db.Tenmetu", DInt(1)},
+               {"c.db.Memo", DInt(1)}});
+    row("Font a number", ListFile, kList, Stored, With(stored, Int("Font", 7)), showClose,
+        Expect{{"s.box1", TypeFailure("Font")},
+               {"s.name", Bytes("佐藤"_sj)},
+               {"c.closed", "1"},
+               {"c.db.Name", DStr(Bytes("佐藤"_sj))},
+               {"c.db.Font", DStr(Bytes("ＭＳ Ｐゴシック"_sj))},
+               {"c.db.FSize", DInt(20)},
+               {"c.db.Memo", DInt(1)}});
+    row("FSize missing", ListFile, kList, Stored, Without(stored, "FSize"), showClose,
+        Expect{{"s.box1", ReadFailure("FSize")},
+               {"s.face", Bytes("ＭＳ ゴシック"_sj)},
+               {"c.closed", "1"},
+               {"c.db.Font", DStr(Bytes("ＭＳ ゴシック"_sj))},
+               {"c.db.FSize", DInt(48)},
+               {"c.db.Memo", DInt(1)}});
+    // Closed from the taskbar before the plate was ever shown (a start minimised).
+    row("closed before it was shown", ListFile, kList, Stored, stored, {u"close:c"_qs},
+        Expect{{"c.closed", "1"},
+               {"c.visible", "0"},
+               {"c.db.count", RecordSize()},
+               {"c.db.Width", DInt(420)},
+               {"c.db.Name", DStr(Bytes("佐藤"_sj))},
+               {"c.db.Memo", DInt(1)}});
+    row("closed before it was shown, no record", ListFile, kList, NoStore, {}, {u"close:c"_qs},
+        Expect{{"c.closed", "1"}, {"c.db.exists", "0"}});
+    // The session ends while the start's error box waits: the restore has not run yet.
+    for (const auto& [sig, label] :
+         {std::pair{SIGTERM, "SIGTERM"}, {SIGHUP, "SIGHUP"}, {SIGINT, "SIGINT"}}) {
+        row((u"%1 while the list's error box is up"_qs.arg(QLatin1String(label)))
+                .toLatin1()
+                .constData(),
+            ListMissing, {}, Stored, stored, {u"endatbox="_qs + QString::number(sig), u"show:s"_qs},
+            Expect{{"s.box1", Bytes("ﾌｧｲﾙが見つかりません."_sj)},
+                   {"e.ended", "1"},
+                   {"e.db.count", RecordSize()},
+                   {"e.db.Width", DInt(420)},
+                   {"e.db.Left", DInt(90)},
+                   {"e.db.Name", DStr(Bytes("佐藤"_sj))},
+                   {"e.db.Memo", DInt(1)}});
+    }
     row("Name absent", ListFile, kList, Stored, Without(stored, "Name"), showClose,
         restored + Expect{{"s.name", ""}, {"c.closed", "1"}, {"c.db.Name", "1:00"}});
     row("Name an integer", ListFile, kList, Stored, With(stored, Int("Name", 5)), showClose,
@@ -930,14 +1030,15 @@ void TestStorage::startup_data() {
                              {"c1.box1", WriteFailure("Width")},
                              {"c1.closed", "0"},
                              {"c2.box1", WriteFailure("Width")}});
-    // The first save runs out of space at the name; the next one, with a short name and
-    // the plate moved, starts again from the width and completes.
+    // The first save runs out of space with its long name: the record is refused as a
+    // whole, and none of it is stored. The next one, with a short name and the plate
+    // moved, completes.
     row("disk full", ListFile, kList, NoStore, {},
         {u"fulldisk"_qs, u"show:s"_qs, u"bigname=1000000"_qs, u"close:c1"_qs,
          u"drag=40,50,400,140"_qs, u"name=Short"_qs, u"close:c2"_qs},
-        Expect{{"c1.box1", WriteFailure("Name")},
+        Expect{{"c1.box1", WriteFailure("Width")},
                {"c1.closed", "0"},
-               {"c1.db.Name", "<absent>"},
+               {"c1.db.count", "0"},
                {"c2.closed", "1"},
                {"c2.db.Name", DStr("Short")}});
 }
@@ -1204,15 +1305,7 @@ void TestStorage::busySaveWaitsOnce() {
     QVERIFY2(slept > 0 && slept <= 2050, out.value("c1.sleptms").constData());
 }
 
-void TestStorage::killedMidSaveKeepsEarlierValues_data() {
-    QTest::addColumn<int>("committed");
-    QTest::newRow("inside Width") << 0;
-    QTest::newRow("inside Name") << 4;
-    QTest::newRow("inside Memo") << 10;
-}
-
-void TestStorage::killedMidSaveKeepsEarlierValues() {
-    QFETCH(int, committed);
+void TestStorage::killedMidSaveKeepsTheOldRecord() {
     QTemporaryDir dir;
     QFile list(dir.filePath(u"plaqo.lst"_qs));
     QVERIFY(list.open(QIODevice::WriteOnly));
@@ -1226,9 +1319,8 @@ void TestStorage::killedMidSaveKeepsEarlierValues() {
     QCOMPARE(sqlite3_exec(walDb, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr), SQLITE_OK);
     sqlite3_close(walDb);
 
-    const Output out =
-        RunChild(dir.path(), QStringList{u"killat="_qs + QString::number(committed), u"show:s"_qs} +
-                                 ChangeEverything() + QStringList{u"close:c"_qs});
+    const Output out = RunChild(dir.path(), QStringList{u"killat=0"_qs, u"show:s"_qs} +
+                                                ChangeEverything() + QStringList{u"close:c"_qs});
     QCOMPARE(out.value("exit.status"), QByteArray("killed"));
     QVERIFY(!out.contains("c.closed"));
     // Cut off in the middle of a commit: the log with its incomplete frames is left behind.
@@ -1237,10 +1329,13 @@ void TestStorage::killedMidSaveKeepsEarlierValues() {
     const Output db = DumpStore(StoreFile(dir), true);
     QCOMPARE(db.value("integrity"), QByteArray("ok"));
     const QList<QByteArray> saved = RecordOf(out, "c");
-    for (int i = 0; i < 11; ++i) {
-        const QByteArray k = kValueNames[i];
-        QVERIFY2(saved[i] != Dumped(old[i]), k.constData()); // the save changes every value
-        QCOMPARE(k + '=' + db.value(k), k + '=' + (i < committed ? saved[i] : Dumped(old[i])));
+    for (qsizetype i = 0; i < saved.size(); ++i) {
+        const QByteArray k = SettingsRecord()[std::size_t(i)].name;
+        const auto was =
+            std::find_if(old.begin(), old.end(), [&](const Value& v) { return v.name == k; });
+        QVERIFY2(was != old.end(), k.constData());
+        QVERIFY2(saved[i] != Dumped(*was), k.constData()); // the save changes every value
+        QCOMPARE(k + '=' + db.value(k), k + '=' + Dumped(*was));
     }
 }
 

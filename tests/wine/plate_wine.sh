@@ -8,7 +8,8 @@
 #                                 winprobe.exe (else it is looked for in DIR)
 #
 # WINEPREFIX must name a prefix made with wineboot; the scenario ends every Wine process of
-# it. Scenarios: start, missing_list, edit, minimise, maximise, endsession.
+# it. Scenarios: start, missing_list, edit, minimise, maximise, endsession, minimised_close,
+# minimised_endsession, damaged_width, owner_box.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=../e2e/x11.sh
@@ -201,6 +202,38 @@ check_saved() {
     done
 }
 
+# seed NAME|TYPE|DATA...: values put into the key before the start (TYPE "-" for what
+# reg add makes without /t: a string).
+seed() {
+    local v name type data
+    for v in "$@"; do
+        IFS='|' read -r name type data <<<"$v"
+        if [ "$type" = - ]; then
+            "$WINE" reg add "$KEY" /v "$name" /d "$data" /f >/dev/null 2>&1
+        else
+            "$WINE" reg add "$KEY" /v "$name" /t "$type" /d "$data" /f >/dev/null 2>&1
+        fi || fail "cannot seed $name"
+    done
+}
+
+# check_record NAME|SHOWN...: each value as wine reg query shows it.
+check_record() {
+    local w got
+    for w in "$@"; do
+        got=$(reg_value "${w%%|*}")
+        [ "$got" = "${w#*|}" ] || fail "${w%%|*} in the registry is \"$got\", not \"${w#*|}\""
+    done
+}
+
+# A record unlike the layout in every value, and how wine reg query shows it.
+STORED=("Width|REG_DWORD|420" "Height|REG_DWORD|160" "Top|REG_DWORD|70" "Left|REG_DWORD|90"
+    "Name|REG_SZ|${NAMES[2]}" "Font|REG_SZ|ＭＳ ゴシック" "FColor|REG_DWORD|255"
+    "FSize|REG_DWORD|20" "BColor|REG_DWORD|16711680" "Tenmetu|REG_DWORD|0" "Memo|REG_DWORD|1")
+STORED_SHOWN=("Width|REG_DWORD 0x1a4" "Height|REG_DWORD 0xa0" "Top|REG_DWORD 0x46"
+    "Left|REG_DWORD 0x5a" "Name|REG_SZ ${NAMES[2]}" "Font|REG_SZ ＭＳ ゴシック"
+    "FColor|REG_DWORD 0xff" "FSize|REG_DWORD 0x14" "BColor|REG_DWORD 0xff0000"
+    "Tenmetu|REG_DWORD 0x0" "Memo|REG_DWORD 0x1")
+
 wait_exit_0() {
     until_ok 30 plaqo_ended || fail "the program did not end"
     status=0
@@ -364,9 +397,69 @@ scenario_endsession() {
     check_saved "${NAMES[0]}"
 }
 
+# Started minimised and ended before the user ever restored it: the plate took in nothing,
+# and the stored record stays as it was.
+scenario_minimised_close() {
+    prepare
+    seed "${STORED[@]}"
+    start_exe 7
+    wait_app
+    until_ok 30 app_iconic || fail "started minimised, the application is not minimised"
+    wmctrl -i -c "$app_x"
+    wait_exit_0
+    check_record "${STORED_SHOWN[@]}"
+}
+
+scenario_minimised_endsession() {
+    prepare
+    seed "${STORED[@]}"
+    start_exe 7
+    wait_app
+    until_ok 30 app_iconic || fail "started minimised, the application is not minimised"
+    local answer
+    answer=$(probe endsession)
+    [ "$answer" = "refused=0" ] || fail "the log-off was answered \"$answer\""
+    wait_exit_0
+    check_record "${STORED_SHOWN[@]}"
+}
+
+# Width as reg add makes it without /t: the restore stops there; the close repairs Width
+# and keeps every value after it.
+scenario_damaged_width() {
+    prepare
+    seed "${STORED[@]}" "Width|-|365"
+    start_exe
+    wait_app
+    until_ok 30 error_box_shown || fail "no error box for the damaged Width"
+    answer_error_box
+    wait_plate
+    activate "$plate"
+    xdotool key --clearmodifiers alt+F4
+    wait_exit_0
+    check_record "Width|REG_DWORD 0x16d" "${STORED_SHOWN[@]:1}"
+}
+
+# A restored name that is not the list's first: About opens with it, and "了解" keeps it.
+scenario_owner_box() {
+    prepare
+    seed "${STORED[@]}" "Width|REG_DWORD|365" "Height|REG_DWORD|132"
+    start_exe
+    wait_app
+    wait_plate
+    open_about
+    activate "$about"
+    xdotool mousemove --window "$about" 133 144 click 1
+    until_ok 10 not shown "$ABOUT" || fail "About stayed after 了解"
+    activate "$plate"
+    xdotool key --clearmodifiers alt+F4
+    wait_exit_0
+    check_record "Name|REG_SZ ${NAMES[2]}" "Memo|REG_DWORD 0x1"
+}
+
 start_x
 case "$scenario" in
-start | missing_list | edit | minimise | maximise | endsession) "scenario_$scenario" ;;
+start | missing_list | edit | minimise | maximise | endsession | minimised_close | \
+    minimised_endsession | damaged_width | owner_box) "scenario_$scenario" ;;
 *) fail "unknown scenario $scenario" ;;
 esac
 echo "ok: $scenario"

@@ -21,6 +21,7 @@
 #include <QMessageBox>
 #include <QScreen>
 #include <QSessionManager>
+#include <QThread>
 #include <QTranslator>
 #include <QWindow>
 #include <cstdio>
@@ -67,8 +68,8 @@ int& QtArguments(int argc) {
 
 // Qt ends the process as soon as its connection to the display breaks (the X server or the
 // Wayland compositor went away, as at a log-out from a desktop without a session manager):
-// exit(1) on X11, _exit(1) on Wayland. Its warning in these words, on the event loop's
-// thread, is the last thing that runs before, and the only one both have in common.
+// exit(1) on X11, _exit(1) on Wayland. Its warning in these words is the last thing that
+// runs before, and the only one both have in common.
 bool ReportsLostDisplay(QtMsgType type, const QString& text) {
     return type == QtWarningMsg && (text.startsWith(u"The X11 connection broke"_qs) ||
                                     text.startsWith(u"The Wayland connection broke"_qs) ||
@@ -80,7 +81,14 @@ void PassMessage(QtMsgType type, const QMessageLogContext& context, const QStrin
         qtMessageHandler(type, context, text);
     else
         qt_message_output(type, context, text);
-    if (ReportsLostDisplay(type, text) && Application) Application->EndSessionWithoutDisplay();
+    if (!ReportsLostDisplay(type, text) || !Application) return;
+    if (QThread::currentThread() == Application->thread()) Application->EndSessionWithoutDisplay();
+    // Qt's Wayland side finds the loss on its reading thread, which ends the process as
+    // soon as this returns: the save belongs to the event loop's thread, so that one is
+    // woken for it and this one waits for the end.
+    QMetaObject::invokeMethod(
+        Application, [] { Application->EndSessionWithoutDisplay(); }, Qt::QueuedConnection);
+    for (;;) pause();
 }
 
 void ReleaseMessages() {

@@ -20,6 +20,7 @@ pkgs=(
     libsqlite3-dev sqlite3
     fonts-ipafont-gothic fonts-dejavu-core fontconfig locales
     xvfb xauth x11-utils xdotool openbox imagemagick wmctrl
+    libsm-dev libice-dev weston qt6-wayland
     dbus-daemon at-spi2-core python3-pyatspi
 )
 sanitize_pkgs=(clang libclang-rt-14-dev)

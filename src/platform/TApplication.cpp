@@ -156,7 +156,11 @@ TApplication::TApplication(int& argc, char** argv) : QApplication(QtArguments(ar
     // manager goes away in the middle of one: the same question, and nobody left to answer
     // a box.
     WatchEndSignals(this, [this] { EndSession(); });
-    WatchSessionManagerLink([this] { EndSession(); });
+    // Through the global: the link can break while the application object is being
+    // destroyed, when Qt closes it.
+    WatchSessionManagerLink([] {
+        if (Application) Application->EndSession();
+    });
     QAccessible::installFactory(TForm::AccessibleFactory);
 
     appWindow_ = new AppWindow();
@@ -165,8 +169,10 @@ TApplication::TApplication(int& argc, char** argv) : QApplication(QtArguments(ar
 }
 
 TApplication::~TApplication() {
+    savedForEnd_ = true;
     for (TForm* f : forms_) delete f;
     forms_.clear();
+    mainForm_ = nullptr;
     delete appWindow_;
     Application = nullptr;
 }

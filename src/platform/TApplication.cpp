@@ -88,7 +88,7 @@ void PassMessage(QtMsgType type, const QMessageLogContext& context, const QStrin
     // woken for it and this one waits for the end.
     QMetaObject::invokeMethod(
         Application, [] { Application->EndSessionWithoutDisplay(); }, Qt::QueuedConnection);
-    for (;;) pause();
+    for (;;) QThread::sleep(3600);
 }
 
 void ReleaseMessages() {
@@ -262,9 +262,9 @@ void TApplication::LeaveNestedLoop() {
 }
 
 bool TApplication::event(QEvent* e) {
-    // The session manager's word that the session ends now (after it asked, or without
-    // asking), or Windows' end of the session: closing the windows as Qt would do here
-    // runs the close query a second time, and shows its failure to nobody.
+    // The session manager's word that the session ends now, after it asked or without
+    // asking: closing the windows as Qt would do here runs the close query a second time,
+    // and shows its failure to nobody.
     if (e->type() == QEvent::Quit) {
         EndSession();
         return true;

@@ -173,18 +173,17 @@ break_store() {
 scenario_session_manager() {
     start_x
 
-    # The log-out asks first: the answer saves, and the end that follows saves nothing
-    # more (it would fail here, with nobody left to answer the box).
+    # The log-out asks first: the answer saves, and the end that follows writes nothing
+    # more. A name written into the store in between shows a second save.
     start_managed_plate 60 70
     sm save
     until_ok 10 sm_says "save-done 1" || fail "the log-out's question got no yes: $(cat "$work/sm.out")"
     expect_stored "$place" "${NAMES[0]}"
-    break_store
+    sqlite3 "$work/config/plaqo/registry.db" \
+        "update vals set data = x'$(cp932_hex "${NAMES[2]}")00' where name = 'Name'"
     sm die
     expect_end "after the log-out"
-    rm -f "$work/config"
-    mv "$work/kept" "$work/config"
-    expect_stored "$place" "${NAMES[0]}"
+    expect_stored "$place" "${NAMES[2]}"
     stop_session_manager
 
     # The end without a question first, as a session manager's quick log-out does: the end

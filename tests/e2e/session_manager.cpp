@@ -9,10 +9,10 @@
 // transports are handed out, and every local client is let in without a cookie.
 #include <X11/ICE/ICElib.h>
 #include <X11/SM/SMlib.h>
-#include <poll.h>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <poll.h>
 #include <unistd.h>
 
 static SmsConn client;
@@ -116,8 +116,8 @@ static Status NewClient(SmsConn c, SmPointer data, unsigned long* mask, SmsCallb
     cb->get_properties.callback = GetProperties;
     *mask = SmsRegisterClientProcMask | SmsInteractRequestProcMask | SmsInteractDoneProcMask |
             SmsSaveYourselfRequestProcMask | SmsSaveYourselfP2RequestProcMask |
-            SmsSaveYourselfDoneProcMask | SmsCloseConnectionProcMask |
-            SmsSetPropertiesProcMask | SmsDeletePropertiesProcMask | SmsGetPropertiesProcMask;
+            SmsSaveYourselfDoneProcMask | SmsCloseConnectionProcMask | SmsSetPropertiesProcMask |
+            SmsDeletePropertiesProcMask | SmsGetPropertiesProcMask;
     return 1;
 }
 
@@ -141,7 +141,8 @@ static void Command(const char* line) {
 
 int main(void) {
     char error[256];
-    if (!SmsInitialize(const_cast<char*>("plaqo-test"), const_cast<char*>("1.0"), NewClient, nullptr, AnyHost, sizeof error, error)) {
+    if (!SmsInitialize(const_cast<char*>("plaqo-test"), const_cast<char*>("1.0"), NewClient,
+                       nullptr, AnyHost, sizeof error, error)) {
         fprintf(stderr, "SmsInitialize: %s\n", error);
         return 1;
     }

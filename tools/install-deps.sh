@@ -20,6 +20,7 @@ pkgs=(
     libsqlite3-dev sqlite3
     fonts-ipafont-gothic fonts-dejavu-core fontconfig locales
     xvfb xauth x11-utils xdotool openbox imagemagick wmctrl
+    libsm-dev libice-dev weston qt6-wayland
     dbus-daemon at-spi2-core python3-pyatspi
     # The window managers of the common desktops for tests/e2e/wm_e2e.sh, the Breeze
     # decoration KWin draws on Plasma, and libwnck for Python to act as their tasklist.

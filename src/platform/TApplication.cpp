@@ -9,6 +9,7 @@
 #include "PlaqoStyle.h"
 #include "QtEdge.h"
 #include "Screen.h"
+#include "SessionLink.h"
 #include "TForm.h"
 #include "TaskModal.h"
 
@@ -20,8 +21,10 @@
 #include <QMessageBox>
 #include <QScreen>
 #include <QSessionManager>
+#include <QThread>
 #include <QTranslator>
 #include <QWindow>
+#include <cstdio>
 #include <cstdlib>
 #include <unistd.h>
 
@@ -63,11 +66,36 @@ int& QtArguments(int argc) {
     return programNameOnly;
 }
 
+// Qt ends the process as soon as its connection to the display breaks (the X server or the
+// Wayland compositor went away, as at a log-out from a desktop without a session manager):
+// exit(1) on X11, _exit(1) on Wayland. Its warning in these words is the last thing that
+// runs before, and the only one both have in common.
+bool ReportsLostDisplay(QtMsgType type, const QString& text) {
+    return type == QtWarningMsg && (text.startsWith(u"The X11 connection broke"_qs) ||
+                                    text.startsWith(u"The Wayland connection broke"_qs) ||
+                                    text.startsWith(u"The Wayland connection experienced"_qs));
+}
+
+void PassMessage(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+    if (qtMessageHandler)
+        qtMessageHandler(type, context, text);
+    else
+        qt_message_output(type, context, text);
+    if (!ReportsLostDisplay(type, text) || !Application) return;
+    if (QThread::currentThread() == Application->thread()) Application->EndSessionWithoutDisplay();
+    // Qt's Wayland side finds the loss on its reading thread, which ends the process as
+    // soon as this returns: the save belongs to the event loop's thread, so that one is
+    // woken for it and this one waits for the end.
+    QMetaObject::invokeMethod(
+        Application, [] { Application->EndSessionWithoutDisplay(); }, Qt::QueuedConnection);
+    for (;;) QThread::sleep(3600);
+}
+
 void ReleaseMessages() {
-    qInstallMessageHandler(qtMessageHandler);
+    qInstallMessageHandler(PassMessage);
     for (const HeldMessage& m : *heldMessages) {
         const QMessageLogContext context(nullptr, 0, nullptr, m.category.constData());
-        qt_message_output(m.type, context, m.text);
+        PassMessage(m.type, context, m.text);
     }
     delete heldMessages;
     heldMessages = nullptr;
@@ -117,12 +145,22 @@ TApplication::TApplication(int& argc, char** argv) : QApplication(QtArguments(ar
     // failure there answers no. The log-out itself then ends the program without a
     // further save.
     connect(this, &QGuiApplication::commitDataRequest, this, [this](QSessionManager& manager) {
-        if (mainForm_ && !mainForm_->QueryEnd()) manager.cancel();
+        if (!mainForm_) return;
+        if (mainForm_->QueryEnd())
+            savedForEnd_ = true;
+        else
+            manager.cancel();
     });
 
-    // Without a session manager the end of a session comes as a signal: the same question,
-    // and nobody left to answer a box.
+    // Without a session manager the end of a session comes as a signal, or the session
+    // manager goes away in the middle of one: the same question, and nobody left to answer
+    // a box.
     WatchEndSignals(this, [this] { EndSession(); });
+    // Through the global: the link can break while the application object is being
+    // destroyed, when Qt closes it.
+    WatchSessionManagerLink([] {
+        if (Application) Application->EndSession();
+    });
     QAccessible::installFactory(TForm::AccessibleFactory);
 
     appWindow_ = new AppWindow();
@@ -131,8 +169,10 @@ TApplication::TApplication(int& argc, char** argv) : QApplication(QtArguments(ar
 }
 
 TApplication::~TApplication() {
+    savedForEnd_ = true;
     for (TForm* f : forms_) delete f;
     forms_.clear();
+    mainForm_ = nullptr;
     delete appWindow_;
     Application = nullptr;
 }
@@ -179,6 +219,9 @@ void TApplication::ShowMainForm(int showCommand) {
 
 void TApplication::Run() {
     if (!terminated_) exec();
+    // Whatever was to be saved has been saved by the close query; an end of the session
+    // from now on has nothing more to write.
+    savedForEnd_ = true;
     for (TForm* f : forms_) f->hide();
     appWindow_->hide();
 }
@@ -190,11 +233,25 @@ void TApplication::TakeQuitRequest() {
     if (nesting_ == 0) exit(0);
 }
 
+void TApplication::SaveForEnd() {
+    if (savedForEnd_ || !mainForm_) return;
+    savedForEnd_ = true;
+    mainForm_->QueryEnd(false);
+}
+
 void TApplication::EndSession() {
-    if (mainForm_) mainForm_->QueryEnd(false);
+    SaveForEnd();
     // Ends every loop at once, nested ones included; nothing waits for them any more.
     terminated_ = true;
     exit(0);
+}
+
+void TApplication::EndSessionWithoutDisplay() {
+    // The state is taken from what the windows last reported, which the program's side
+    // keeps; nothing here asks the display.
+    SaveForEnd();
+    std::fflush(nullptr);
+    _exit(0);
 }
 
 void TApplication::LeaveNestedLoop() {
@@ -205,6 +262,13 @@ void TApplication::LeaveNestedLoop() {
 }
 
 bool TApplication::event(QEvent* e) {
+    // The session manager's word that the session ends now, after it asked or without
+    // asking: closing the windows as Qt would do here runs the close query a second time,
+    // and shows its failure to nobody.
+    if (e->type() == QEvent::Quit) {
+        EndSession();
+        return true;
+    }
     if (e->type() == kQuitRequest) {
         TakeQuitRequest();
         return true;
@@ -217,6 +281,11 @@ bool TApplication::event(QEvent* e) {
 }
 
 bool TApplication::notify(QObject* receiver, QEvent* event) {
+    // The user goes on after a session manager asked without ending the session (a
+    // checkpoint, a cancelled log-out): what is shown may change again.
+    if (savedForEnd_ && !terminated_ &&
+        (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::KeyPress))
+        savedForEnd_ = false;
     // The safety net: handlers are wrapped where they are called, so nothing should
     // arrive here; whatever does is still reported rather than ending the program.
     try {

@@ -54,9 +54,13 @@ public:
     // wait is left.
     void PostQuitMessage();
 
-    // The session ends (a signal): the main window's close query runs once, without the
-    // error box, and the program ends with status 0 whatever it answered.
+    // The session ends (a signal, the session manager's end or its loss): the main window's
+    // close query runs, without the error box, unless the state was saved for this end
+    // already; the program ends with status 0 whatever it answered.
     void EndSession();
+    // The same once the display has gone: the windows can no longer be used, so the process
+    // ends at once after the save.
+    [[noreturn]] void EndSessionWithoutDisplay();
 
     // Nested loops of the program (the editor wait, the error box, standard dialogs):
     // the main loop ends only when none is running.
@@ -79,6 +83,7 @@ protected:
 private:
     void Adopt(TForm* form);
     void TakeQuitRequest();
+    void SaveForEnd();
 
     AnsiString title_;
     TForm* mainForm_ = nullptr;
@@ -86,6 +91,9 @@ private:
     AppWindow* appWindow_ = nullptr;
     bool terminated_ = false;
     int nesting_ = 0;
+    // The state as shown was saved for the end of the session (the session manager asked,
+    // or the end has begun): a further end writes nothing.
+    bool savedForEnd_ = false;
 };
 
 extern TApplication* Application;

@@ -228,8 +228,17 @@ scenario_about_area() {
 # says which package is missing.
 scenario_wayland_missing() {
     mkdir -p "$work/run" "$work/config" "$work/no-platforms"
-    /usr/bin/python3 -c 'import socket, sys, time
-s = socket.socket(socket.AF_UNIX); s.bind(sys.argv[1]); s.listen(); time.sleep(60)' \
+    # A compositor that answers the first round trip (wl_display.sync: the callback's done
+    # event, then the callback's id given back), as a working session's does.
+    /usr/bin/python3 -c 'import socket, struct, sys
+s = socket.socket(socket.AF_UNIX); s.bind(sys.argv[1]); s.listen()
+while True:
+    c, _ = s.accept()
+    req = c.recv(64)
+    if len(req) >= 12:
+        cb = struct.unpack("<III", req[:12])[2]
+        c.sendall(struct.pack("<IIIIII", cb, 12 << 16, 0, 1, (12 << 16) | 1, cb))
+    c.close()' \
         "$XDG_RUNTIME_DIR/wayland-session" &
     local session=$!
     until_ok 10 test -S "$XDG_RUNTIME_DIR/wayland-session" || fail "no stand-in Wayland socket"

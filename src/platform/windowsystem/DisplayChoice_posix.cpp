@@ -8,12 +8,26 @@
 #include <QList>
 #include <QStringList>
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
 
 namespace {
+
+// A compositor that takes the connection but never answers would keep Qt's Wayland side
+// waiting for ever in its first round trip: one sync request must be answered in a while.
+bool CompositorAnswers(int fd) {
+    // wl_display (object 1), request 0 (sync), 12 bytes, the new callback object 2; the
+    // wire is in the machine's own byte order.
+    const std::uint32_t sync[3] = {1, 12u << 16, 2};
+    if (send(fd, sync, sizeof sync, MSG_NOSIGNAL) != ssize_t(sizeof sync)) return false;
+    pollfd p{fd, POLLIN, 0};
+    char reply[32];
+    return poll(&p, 1, 5000) == 1 && recv(fd, reply, sizeof reply, 0) > 0;
+}
 
 bool WaylandDisplayReachable() {
     if (!qEnvironmentVariableIsEmpty("WAYLAND_SOCKET")) return true;
@@ -31,7 +45,8 @@ bool WaylandDisplayReachable() {
     std::copy(path.begin(), path.end(), addr.sun_path);
     const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) return false;
-    const bool ok = connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) == 0;
+    const bool ok =
+        connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) == 0 && CompositorAnswers(fd);
     close(fd);
     return ok;
 }

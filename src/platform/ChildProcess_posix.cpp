@@ -1,5 +1,6 @@
 #include "ChildProcess.h"
 
+#include "FastCloseOnExec.h"
 #include "NestedLoop.h"
 
 #include <QCoreApplication>
@@ -22,7 +23,7 @@ namespace {
 // starter go as well, as no handle is inherited on Windows either. Only async-signal-safe
 // calls here.
 void CloseOnExecAboveStandard() {
-    if (close_range(3, ~0U, CLOSE_RANGE_CLOEXEC) == 0) return;
+    if (MarkAboveStandardCloseOnExec()) return;
     rlimit limit{};
     int last = 1024;
     if (getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)

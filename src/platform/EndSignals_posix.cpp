@@ -32,7 +32,11 @@ void OnEndSignal(int) {
 
 void WatchEndSignals(QObject* context, std::function<void()> onEnd) {
     if (wakeUp[0] >= 0) return;
-    if (pipe2(wakeUp, O_CLOEXEC | O_NONBLOCK) != 0) return;
+    if (pipe(wakeUp) != 0) return;
+    for (int fd : wakeUp) {
+        fcntl(fd, F_SETFD, FD_CLOEXEC);
+        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+    }
     auto* notifier = new QSocketNotifier(wakeUp[0], QSocketNotifier::Read, context);
     QObject::connect(notifier, &QSocketNotifier::activated, context,
                      [notifier, onEnd = std::move(onEnd)] {

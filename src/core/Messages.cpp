@@ -7,7 +7,7 @@
 
 namespace messages {
 
-const char* const kApplicationErrorCaption = "\xB1\xCC\xDF\xD8\xB9\xB0\xBC\xAE\xDD \xB4\xD7\xB0";
+AnsiString ApplicationErrorCaption() { return "ｱﾌﾟﾘｹｰｼｮﾝ ｴﾗｰ"_sj; }
 
 namespace {
 
@@ -36,26 +36,23 @@ AnsiString WithFullStop(const AnsiString& message) {
 AnsiString InOutErrorMessage(int code) {
     switch (code) {
     case 2:
-        return "\xCC\xA7\xB2\xD9\x82\xAA\x8C\xA9\x82\xC2\x82\xA9\x82\xE8\x82\xDC\x82\xB9\x82\xF1";
+        return "ﾌｧｲﾙが見つかりません"_sj;
     case 3:
-        return "\x95\x73\x90\xB3\x82\xC8\xCC\xA7\xB2\xD9\x96\xBC\x82\xC5\x82\xB7";
+        return "不正なﾌｧｲﾙ名です"_sj;
     case 4:
-        return "\xB5\xB0\xCC\xDF\xDD\x82\xB5\x82\xBD\xCC\xA7\xB2\xD9\x82\xAA\x91\xBD\x82\xB7\x82"
-               "\xAC\x82\xDC\x82\xB7";
+        return "ｵｰﾌﾟﾝしたﾌｧｲﾙが多すぎます"_sj;
     case 5:
-        return "\xCC\xA7\xB2\xD9\x82\xD6\x82\xCC\xB1\xB8\xBE\xBD\x82\xAA\x8B\x91\x94\xDB\x82\xB3"
-               "\x82\xEA\x82\xDC\x82\xB5\x82\xBD";
+        return "ﾌｧｲﾙへのｱｸｾｽが拒否されました"_sj;
     case 100:
-        return "\xCC\xA7\xB2\xD9\x82\xCC\x96\x96\x94\xF6\x88\xC8\x8D\x7E\x82\xF0\x93\xC7\x82\xDD"
-               "\x8D\x9E\x82\xDD\x82\xDC\x82\xB5\x82\xBD";
+        return "ﾌｧｲﾙの末尾以降を読み込みました"_sj;
     case 101:
-        return "\xC3\xDE\xA8\xBD\xB8\x82\xAA\x82\xA2\x82\xC1\x82\xCF\x82\xA2\x82\xC5\x82\xB7";
+        return "ﾃﾞｨｽｸがいっぱいです"_sj;
     case 106:
-        return "\x93\xFC\x97\xCD\x92\x6C\x82\xAA\x90\x94\x92\x6C\x82\xC5\x82\xCD\x82\xA0\x82\xE8"
-               "\x82\xDC\x82\xB9\x82\xF1";
+        return "入力値が数値ではありません"_sj;
     default: {
+        const AnsiString format = "I/O ｴﾗｰ (%d)"_sj;
         char buf[64];
-        std::snprintf(buf, sizeof buf, "I/O \xB4\xD7\xB0 (%d)", code);
+        std::snprintf(buf, sizeof buf, format.c_str(), code);
         return buf;
     }
     }
@@ -65,10 +62,8 @@ AnsiString ApplicationErrorText(const AnsiString& className, const AnsiString& m
                                 std::uintptr_t address, const AnsiString& message) {
     char addr[32];
     std::snprintf(addr, sizeof addr, "%08lX", static_cast<unsigned long>(address & 0xFFFFFFFFu));
-    // "%sがﾓｼﾞｭｰﾙ %s の %p で発生しました。\n%s%s"
-    AnsiString text = className + "\x82\xAA\xD3\xBC\xDE\xAD\xB0\xD9 " + moduleName + " \x82\xCC " +
-                      addr + " \x82\xC5\x94\xAD\x90\xB6\x82\xB5\x82\xDC\x82\xB5\x82\xBD\x81\x42\n" +
-                      message;
+    AnsiString text = className + "がﾓｼﾞｭｰﾙ "_sj + moduleName + " の "_sj + addr +
+                      " で発生しました。\n"_sj + message;
     if (!message.empty() && message.back() != '.') text += ".";
     return text;
 }

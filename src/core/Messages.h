@@ -22,6 +22,6 @@ AnsiString ApplicationErrorText(const AnsiString& className, const AnsiString& m
                                 std::uintptr_t address, const AnsiString& message);
 
 // Caption of that box.
-extern const char* const kApplicationErrorCaption;
+AnsiString ApplicationErrorCaption();
 
 } // namespace messages

@@ -13,7 +13,6 @@
 #include "TForm.h"
 #include "TaskModal.h"
 
-#include <QDir>
 #include <QEvent>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -320,7 +319,7 @@ int TApplication::ReportStartupFailure(const std::exception& e) {
     // The place: where the failure's object lies; any eight digits serve to tell failures apart.
     auto place = reinterpret_cast<std::uintptr_t>(&e);
     AnsiString text = messages::ApplicationErrorText(className, module, place, message);
-    QMessageBox box(QMessageBox::Critical, ToQString(messages::kApplicationErrorCaption),
+    QMessageBox box(QMessageBox::Critical, ToQString(messages::ApplicationErrorCaption()),
                     ToQString(text), QMessageBox::Ok);
     box.exec();
     return 1;

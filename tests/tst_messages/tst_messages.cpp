@@ -64,7 +64,9 @@ CASE("file failure messages by system error code") {
 }
 
 CASE("report of a failure outside any handler") {
-    CHECK_EQ(AnsiString(messages::kApplicationErrorCaption), "ｱﾌﾟﾘｹｰｼｮﾝ ｴﾗｰ"_sj);
+    // Half-width katakana: one byte each in code page 932.
+    CHECK_EQ(messages::ApplicationErrorCaption(),
+             AnsiString("\xB1\xCC\xDF\xD8\xB9\xB0\xBC\xAE\xDD \xB4\xD7\xB0"));
     struct Row {
         const char* className;
         std::uintptr_t address;

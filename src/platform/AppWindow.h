@@ -26,7 +26,6 @@ public:
     void StartMinimized(TForm* mainForm);
     // On the screen, without size and without activation.
     void ShowEntry();
-    bool IsMinimizedApp() const { return minimized_; }
 
     static QIcon ProgramIcon();
 

@@ -12,7 +12,6 @@ public:
     MadeAfterFirstPaint(const MadeAfterFirstPaint&) = delete;
     MadeAfterFirstPaint& operator=(const MadeAfterFirstPaint&) = delete;
 
-    bool Made() const { return made_; }
     // Makes the inner widget now, if it was not made yet.
     void MakeNow();
 

@@ -41,8 +41,6 @@ public:
         Adopt(reference);
     }
 
-    TForm* MainForm() const { return mainForm_; }
-
     // Shows the main window as the start-up show request says.
     void ShowMainForm(int showCommand);
     // Runs the message loop until the terminated flag is set; then hides the windows.
@@ -72,8 +70,6 @@ public:
     // A failure outside any handler (the windows could not be made): reported without an
     // owner, with the module and the failure's class; gives the exit status, 1.
     int ReportStartupFailure(const std::exception& e);
-
-    AppWindow* ApplicationWindow() const { return appWindow_; }
 
     bool notify(QObject* receiver, QEvent* event) override;
 

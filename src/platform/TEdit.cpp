@@ -15,14 +15,6 @@ TEdit::TEdit(QWidget* parent, LayoutFontScope&& layout) : QLineEdit(parent), TCo
     setFocusPolicy(Qt::StrongFocus);
 }
 
-AnsiString TEdit::Text() const {
-    AnsiString bytes;
-    FromQString(text(), bytes);
-    return bytes;
-}
-
-void TEdit::SetText(const AnsiString& t) { setText(ToQString(t)); }
-
 void TEdit::SetFont(const TFont& font) { setFont(ToDrawingQFont(font)); }
 
 void TEdit::focusInEvent(QFocusEvent* e) {

@@ -14,8 +14,6 @@ class TEdit : public QLineEdit, public TControl {
 public:
     explicit TEdit(QWidget* parent);
 
-    AnsiString Text() const;
-    void SetText(const AnsiString& text);
     bool Visible() const { return !isHidden(); }
     void SetVisible(bool v);
     void SetFont(const TFont& font);

@@ -74,7 +74,8 @@ void TestNamePlate::initTestCase() {
     fixture::CreateForms();
     Application->ShowMainForm(SW_SHOWNORMAL);
     QVERIFY(Form1->isVisible());
-    madeAtShow_ = Form2->ComboBox1->Made();
+    // Its edit field is the last thing made.
+    madeAtShow_ = Form2->ComboBox1->lineEdit() != nullptr;
 }
 
 void TestNamePlate::startsWithFirstNameAndLayoutLook() {
@@ -268,7 +269,7 @@ void TestNamePlate::ownerBoxMadeAfterTheFirstPaint() {
     // The owner box is not on the screen at the start: its edit field and list come once
     // the plate is.
     QVERIFY(!madeAtShow_);
-    QTRY_VERIFY(Form2->ComboBox1->Made());
+    QTRY_VERIFY(Form2->ComboBox1->lineEdit());
     // The owner box then shows the lines and the text it was given before.
     QComboBox* box = Form2->ComboBox1;
     QCOMPARE(box->count(), 2);

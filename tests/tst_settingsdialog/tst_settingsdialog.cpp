@@ -486,7 +486,7 @@ void TestSettingsDialog::okApplies() {
     QVERIFY(ShowDialog());
     if (blink) ClickCheckBox(Form2->CheckBox1);
     if (memo) ClickCheckBox(Form2->CheckBox2);
-    Form1->Edit1->SetText("memo text");
+    Form1->Edit1->setText(u"memo text"_qs);
     QLineEdit* edit = Form2->ComboBox1->lineEdit();
     if (pick >= 0) {
         PickInCombo(Form2->ComboBox1, pick);
@@ -511,7 +511,7 @@ void TestSettingsDialog::okApplies() {
     QCOMPARE(TenmetuOn, blink);
     QCOMPARE(MemoOn, memo);
     QCOMPARE(Form1->Edit1->Visible(), memo);
-    QCOMPARE(Form1->Edit1->Text(), AnsiString("memo text"));
+    QCOMPARE(Form1->Edit1->text(), u"memo text"_qs);
     QVERIFY(!Form2->isVisible());
     // The owner box keeps the text for the next showing; the list stays as it was.
     QCOMPARE(Form2->ComboBox1->Text(), name);

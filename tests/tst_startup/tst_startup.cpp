@@ -4,10 +4,18 @@
 #include "AppFixture.h"
 #include "AppWindow.h"
 
+#include <QApplication>
 #include <QProcess>
 #include <cstdio>
 
 namespace {
+
+// The application's taskbar entry window: the one top-level window of its kind.
+AppWindow* EntryWindow() {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* entry = qobject_cast<AppWindow*>(w)) return entry;
+    return nullptr;
+}
 
 // The child: one start with the given show request; prints what it saw.
 int RunStart(int showCommand) {
@@ -23,10 +31,10 @@ int RunStart(int showCommand) {
     QCoreApplication::processEvents();
     std::printf("shown plate=%d maximized=%d name=%s list=%d appMinimized=%d\n", Form1->isVisible(),
                 Form1->isMaximized(), Form1->Label1->Caption().c_str(), Form2->ComboBox1->Count(),
-                Application->ApplicationWindow()->IsMinimizedApp());
+                EntryWindow()->isMinimized());
     if (showCommand == SW_SHOWMINNOACTIVE) {
         // The user restores the application from its taskbar entry.
-        Application->ApplicationWindow()->showNormal();
+        EntryWindow()->showNormal();
         QCoreApplication::processEvents();
         std::printf("restored plate=%d maximized=%d name=%s list=%d\n", Form1->isVisible(),
                     Form1->isMaximized(), Form1->Label1->Caption().c_str(),
@@ -52,14 +60,14 @@ int RunStartWithOwnEntry(int showCommand) {
     QCoreApplication::processEvents();
     std::printf("shown plate=%d minimized=%d name=%s entry=%d\n", Form1->isVisible(),
                 Form1->isMinimized(), Form1->Label1->Caption().c_str(),
-                Application->ApplicationWindow()->isVisible());
+                EntryWindow()->isVisible());
     // Minimising the plate leaves the settings dialog as it is.
     Form1->SetWindowState(wsNormal);
     Form2->Show();
     Form1->SetWindowState(wsMinimized);
     QCoreApplication::processEvents();
     std::printf("minimised plate=%d dialog=%d entry=%d\n", Form1->isMinimized(), Form2->isVisible(),
-                Application->ApplicationWindow()->isVisible());
+                EntryWindow()->isVisible());
     std::fflush(stdout);
     return 0;
 }

@@ -143,7 +143,7 @@ if [[ " $kinds " == *" linux "* ]]; then
                 factor=$(awk -v p="$pct" 'BEGIN { print p / 100 }')
             fi
             (cd "$work/run" && XDG_CONFIG_HOME=$work/config QT_QPA_PLATFORM=xcb \
-                ${factor:+QT_SCALE_FACTOR=$factor} exec "$plaqo") >"$work/plaqo.log" 2>&1 &
+                exec env ${factor:+QT_SCALE_FACTOR=$factor} "$plaqo") >"$work/plaqo.log" 2>&1 &
             app_pid=$!
             shoot "$repo/docs/scale/linux-$how-$pct.png"
             stop_session

@@ -300,7 +300,19 @@ void TForm::resizeEvent(QResizeEvent* e) {
 
 void TForm::showEvent(QShowEvent* e) {
     QWidget::showEvent(e);
+    if (!screenWatched_ && windowHandle()) {
+        connect(windowHandle(), &QWindow::screenChanged, this, [this] { ScreenChanged(); });
+        screenWatched_ = true;
+    }
     TrackBounds();
+}
+
+void TForm::ScreenChanged() {
+    // Moved onto a monitor of another scale: the same size in the window's own units, so the
+    // layout looks as it did, drawn at that monitor's scale. (Qt would keep the device size.)
+    if (!isVisible() || windowState() != Qt::WindowNoState) return;
+    const QSize client = ClientFor(bounds_.size(), FrameMargins());
+    if (client != size()) resize(client);
 }
 
 void TForm::changeEvent(QEvent* e) {

@@ -100,6 +100,7 @@ private:
     void KeepOnScreen();
     void ShowInState(TWindowState s);
     void TrackBounds();
+    void ScreenChanged();
     bool RunCloseQuery(bool reportFailure = true);
 
     AnsiString caption_;
@@ -112,6 +113,7 @@ private:
     // The window manager's frame differs from the one assumed until it is reported.
     bool frameKnown_ = false;
     TWindowState pendingState_ = wsNormal;
+    bool screenWatched_ = false;
     // The client area in the normal state, as last seen.
     QRect normalClient_;
     std::function<void()> endProgram_;

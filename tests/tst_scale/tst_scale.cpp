@@ -4,6 +4,7 @@
 #include "TRegistry.h"
 #include "WindowSystem.h"
 
+#include <QScreen>
 #include <QTest>
 #include <QWindow>
 #include <cmath>
@@ -98,6 +99,7 @@ private slots:
     void boundsReadBackAsSet_data();
     void boundsReadBackAsSet();
     void fontSizeKeepsItsPoints();
+    void movedToAnotherScale();
 };
 
 void TestScale::initTestCase() {
@@ -261,6 +263,32 @@ void TestScale::fontSizeKeepsItsPoints() {
     QCOMPARE(Screen::PixelsPerInch, 96);
     QCOMPARE(Form1->Label1->Font.Size(), 48);
     QCOMPARE(Form1->Label1->Font.Height(), -64);
+}
+
+void TestScale::movedToAnotherScale() {
+    // Where monitors of different scales are set up, a window moved onto the other keeps its
+    // size in its own units and is drawn at that monitor's scale.
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    QScreen* other = nullptr;
+    for (QScreen* s : screens)
+        if (s->devicePixelRatio() != Form1->screen()->devicePixelRatio()) other = s;
+    if (!other) QSKIP("no monitor of another scale");
+    const QRect before = Bounds(Form1);
+    const qreal scale = other->devicePixelRatio();
+    const QPoint place = other->geometry().topLeft() + QPoint(20, 20);
+    Form1->SetLeft(place.x());
+    Form1->SetTop(place.y());
+    QTRY_COMPARE(Form1->screen(), other);
+    QTRY_COMPARE(QSize(Form1->Width(), Form1->Height()), before.size());
+    QCOMPARE(Scale(), scale);
+    QCOMPARE(Form1->Label1->Font.Size(), 48);
+    // The layout at that scale.
+    const QSize client = DeviceClient(Form1);
+    const QSize want = Form1->size() * scale;
+    QVERIFY(std::abs(client.width() - want.width()) <= 1);
+    QVERIFY(std::abs(client.height() - want.height()) <= 1);
+    QVERIFY(Near(DeviceRect(Form1->Panel2),
+                 Scaled(QRect(0, Form1->height() - 33, Form1->width(), 33), scale)));
 }
 
 int main(int argc, char** argv) {

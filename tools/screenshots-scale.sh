@@ -98,17 +98,22 @@ geometry() {
     echo "$((x - left)) $((y - top)) $((width + left + right)) $((height + top + bottom))"
 }
 
-# shoot FILE: the plate, a click on its name, About beside it; the smallest rectangle that
+# shoot FILE [client]: the plate, a click on its name, About beside it; the smallest rectangle that
 # holds both, cut out of the screen.
 shoot() {
     local file=$1 plate about x0=99999 y0=99999 x1=0 y1=0 g w
     plate=$(find_window "名乗板 Ver1.1")
+    # Top left, so that About fits beside it at twice the size.
+    xdotool windowmove "$plate" 20 20
     sleep 1.5
     xdotool mousemove --window "$plate" 60 36 click 1
     about=$(find_window "About")
     read -r -a g <<<"$(geometry "$plate")"
-    # Beside the plate, not over it.
-    xdotool windowmove "$about" $((g[0] + g[2] + 20)) "${g[1]}"
+    # Beside the plate, not over it. Wine's windows ask to be placed by their client area.
+    local top=0
+    [ "${2:-}" != client ] ||
+        top=$(xprop -id "$about" _NET_FRAME_EXTENTS | sed -n 's/.*= *//p' | cut -d, -f3 | tr -d ' ')
+    xdotool windowmove "$about" $((g[0] + g[2] + 20)) $((g[1] + top))
     xdotool mousemove 0 0
     sleep 1.5
     for w in "$plate" "$about"; do
@@ -167,7 +172,7 @@ if [[ " $kinds " == *" wine "* ]]; then
         "$wineserver" -w
         (cd "$work/run" && exec "$wine" "$exe") >"$work/plaqo.log" 2>&1 &
         app_pid=$!
-        shoot "$repo/docs/scale/wine-$pct.png"
+        shoot "$repo/docs/scale/wine-$pct.png" client
         stop_session
     done
 fi

@@ -5,7 +5,8 @@
 # store on the real registry) and the Qt widget tests (the plate, the settings dialog, the
 # start-up show requests, the font and colour dialogs, the edit wait with a stand-in for
 # Notepad) on the windows platform, real windows on an Xvfb server; then the end-to-end
-# scenarios of plaqo.exe on private Xvfb servers with openbox (tests/wine/plate_wine.sh).
+# scenarios of plaqo.exe on private Xvfb servers with openbox (tests/wine/plate_wine.sh),
+# and the display scales, each in a Wine session of its own (tests/wine/scale_wine.sh).
 # Every run is bounded in time. Fails if any fails.
 set -euo pipefail
 
@@ -22,7 +23,11 @@ export WINE=$wine WINESERVER=$wineserver
 # PLAQO_WINE_TESTS and PLAQO_WINE_SCENARIOS pick fewer, while working on one of them.
 read -r -a wine_tests <<<"${PLAQO_WINE_TESTS:-tst_codec tst_fonts tst_messages tst_ownerlist \
 tst_registry tst_nameplate tst_settingsdialog tst_startup tst_dialogs tst_editwait}"
-bash "$root/tools/build-windows.sh" winprobe "${wine_tests[@]}"
+# PLAQO_WINE_SCALES picks fewer of the display scale runs (tests/wine/scale_wine.sh).
+read -r -a scales <<<"${PLAQO_WINE_SCALES-dpi:96 dpi:120 dpi:144 dpi:192 edit_minimised}"
+scale_targets=()
+((${#scales[@]} == 0)) || scale_targets=(tst_scale tst_editwait_notepad)
+bash "$root/tools/build-windows.sh" winprobe "${wine_tests[@]}" "${scale_targets[@]}"
 
 prefix=$(mktemp -d "${TMPDIR:-/tmp}/plaqo-wine.XXXXXX")
 xvfb_pid=""
@@ -141,7 +146,15 @@ for s in "${scenarios[@]}"; do
     "$wineserver" -w 2>/dev/null || true
 done
 
-total=$((${#tests[@]} + ${#scenarios[@]}))
+# The display scales: each run makes a Wine session of its own at that scale.
+for s in "${scales[@]}"; do
+    echo "=== scale $s (Wine)"
+    if ! timeout 300 bash "$root/tests/wine/scale_wine.sh" "$out" "$s"; then
+        failed+=("scale-$s")
+    fi
+done
+
+total=$((${#tests[@]} + ${#scenarios[@]} + ${#scales[@]}))
 echo "=== $total runs under Wine, ${#failed[@]} failed${failed:+: ${failed[*]}}," \
     "${#skipped[@]} with skipped cases${skipped:+: ${skipped[*]}}"
 ((${#failed[@]} == 0))

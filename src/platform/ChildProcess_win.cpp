@@ -15,11 +15,14 @@ ChildProcess::ChildProcess() : impl_(std::make_unique<Impl>()) {}
 ChildProcess::~ChildProcess() { Release(); }
 
 bool ChildProcess::StartOwnerListEditor() {
-    // The editor gets the program's own start-up information, so a show request that
-    // started the program minimised reaches the editor as well.
+    // The editor gets the program's own start-up information, with the show request of a
+    // normal start: the user pressed "編集" to see the list, and an editor started minimised
+    // (the program's own start was, from a shortcut) would show nothing at all.
     STARTUPINFOA si{};
     si.cb = sizeof si;
     GetStartupInfoA(&si);
+    si.dwFlags |= STARTF_USESHOWWINDOW;
+    si.wShowWindow = SW_SHOWNORMAL;
     char commandLine[] = "notepad.exe plaqo.lst";
     impl_->started = CreateProcessA(nullptr, commandLine, nullptr, nullptr, FALSE, 0, nullptr,
                                     nullptr, &si, &impl_->pi) != 0;

@@ -9,6 +9,7 @@
 #include <QScreen>
 #include <QWindow>
 #include <algorithm>
+#include <cstdlib>
 
 namespace {
 
@@ -68,20 +69,39 @@ QSize MinimumOuterSize(const QMargins& frame) {
             std::max(27, frame.top() + frame.bottom() + 1)};
 }
 
+// The frame the layouts' outer sizes were drawn for: a sizeable window with a caption bar at
+// 96 pixels per inch.
+constexpr QMargins kLayoutFrame(4, 23, 4, 4);
+
 } // namespace
+
+QSize TForm::ClientFor(QSize outer, const QMargins& frame) const {
+    QSize client = outer.shrunkBy(frame).expandedTo(QSize(1, 1));
+    // A frame larger than the layout's would cut off the bottom of the layout.
+    if (layoutClient_.isValid()) client = client.expandedTo(layoutClient_);
+    return client;
+}
 
 void TForm::ApplyBounds() {
     const QMargins m = FrameMargins();
     bounds_.setSize(bounds_.size().expandedTo(MinimumOuterSize(m)));
+    const QSize client = ClientFor(bounds_.size(), m);
+    bounds_.setSize(bounds_.size().expandedTo(client.grownBy(m)));
     // The resize reports new bounds at once: take the target first.
     const QRect target = bounds_;
-    QSize client(target.width() - m.left() - m.right(), target.height() - m.top() - m.bottom());
-    resize(client.expandedTo(QSize(1, 1)));
+    resize(client);
     if (positionSet_) MoveOuter(target.topLeft());
     bounds_.moveTopLeft(positionSet_ ? target.topLeft() : bounds_.topLeft());
 }
 
+void TForm::SetLayoutSize(int width, int height) {
+    bounds_.setSize(QSize(width, height));
+    layoutClient_ = bounds_.size().shrunkBy(kLayoutFrame);
+    ApplyBounds();
+}
+
 void TForm::SetBounds(int left, int top, int width, int height) {
+    layoutClient_ = QSize();
     bounds_ =
         QRect(ClampPosition(left), ClampPosition(top), ClampExtent(width, true, FrameMargins()),
               ClampExtent(height, false, FrameMargins()));
@@ -102,11 +122,13 @@ void TForm::SetTop(int v) {
 }
 
 void TForm::SetWidth(int v) {
+    layoutClient_ = QSize();
     bounds_.setWidth(ClampExtent(v, true, FrameMargins()));
     ApplyBounds();
 }
 
 void TForm::SetHeight(int v) {
+    layoutClient_ = QSize();
     bounds_.setHeight(ClampExtent(v, false, FrameMargins()));
     ApplyBounds();
 }
@@ -237,9 +259,10 @@ void TForm::TrackBounds() {
         const QMargins real = FrameMargins();
         frameKnown_ = true;
         // Keep the outer size that was asked for, now that the real frame is known.
-        QSize client(bounds_.width() - real.left() - real.right(),
-                     bounds_.height() - real.top() - real.bottom());
-        client = client.expandedTo(QSize(1, 1));
+        const QSize client = ClientFor(bounds_.size(), real);
+        // On a scaled display also the place, which the window manager took for the
+        // frame's in device pixels: in a place Qt can hold, it stays where it was asked.
+        if (positionSet_ && WindowSystem::Scale(this) > 1.0) MoveOuter(bounds_.topLeft());
         if (client != size()) {
             WindowSystem::Current().ResizeFramed(this, client);
             return;
@@ -247,9 +270,22 @@ void TForm::TrackBounds() {
     }
     // A tiled window keeps the bounds the user last gave it.
     if (WindowSystem::Current().Tiled(this)) return;
-    const QRect outer = WindowSystem::Current().OuterBounds(this);
-    bounds_ =
-        WindowSystem::Current().ReportsPosition() ? outer : QRect(bounds_.topLeft(), outer.size());
+    const QPoint placeSet = bounds_.topLeft();
+    const QRect now = WindowSystem::Current().OuterBounds(this);
+    if (windowState() == Qt::WindowNoState && WindowSystem::Scale(this) > 1.0) {
+        // On a scaled display Qt holds the client area in whole units and the window system
+        // places it in device pixels; a unit either way is their rounding, not a move or a
+        // size the user chose, and the bounds asked for stay (a record read and written
+        // back unchanged stays the same).
+        const auto near = [](int a, int b) { return std::abs(a - b) <= 1; };
+        bounds_ = QRect(near(now.x(), bounds_.x()) ? bounds_.x() : now.x(),
+                        near(now.y(), bounds_.y()) ? bounds_.y() : now.y(),
+                        near(now.width(), bounds_.width()) ? bounds_.width() : now.width(),
+                        near(now.height(), bounds_.height()) ? bounds_.height() : now.height());
+    } else {
+        bounds_ = now;
+    }
+    if (!WindowSystem::Current().ReportsPosition()) bounds_.moveTopLeft(placeSet);
     if (windowState() == Qt::WindowNoState) normalClient_ = geometry();
 }
 
@@ -268,7 +304,25 @@ void TForm::resizeEvent(QResizeEvent* e) {
 
 void TForm::showEvent(QShowEvent* e) {
     QWidget::showEvent(e);
+    if (!screenWatched_ && windowHandle()) {
+        connect(windowHandle(), &QWindow::screenChanged, this, [this] { ScreenChanged(); });
+        screenWatched_ = true;
+        laidOutScale_ = WindowSystem::Scale(this);
+    }
     TrackBounds();
+}
+
+void TForm::ScreenChanged() {
+    // Moved onto a monitor of another scale: the same size in the window's own units, so the
+    // layout looks as it did, drawn at that monitor's scale. (Qt would keep the device size.)
+    // A window mapped again (restored from the taskbar) is given its screen anew, at the
+    // same scale: nothing to lay out, and its frame may not be known yet.
+    const qreal scale = WindowSystem::Scale(this);
+    if (qFuzzyCompare(scale, laidOutScale_)) return;
+    laidOutScale_ = scale;
+    if (!isVisible() || windowState() != Qt::WindowNoState) return;
+    const QSize client = ClientFor(bounds_.size(), FrameMargins());
+    if (client != size()) resize(client);
 }
 
 void TForm::changeEvent(QEvent* e) {

@@ -32,6 +32,11 @@ public:
     void SetWidth(int v);
     void SetHeight(int v);
     void SetBounds(int left, int top, int width, int height);
+    // The outer size of the layout, drawn for the frame of a sizeable window with a caption
+    // bar at 96 pixels per inch. The client area it leaves there is kept on every frame:
+    // where the window manager's frame is larger, the outer size grows. A size set later
+    // (a stored one) is taken as it is.
+    void SetLayoutSize(int width, int height);
 
     TPosition Position = poDesigned;
     TWindowState WindowState() const;
@@ -91,17 +96,26 @@ protected:
 
 private:
     void ApplyBounds();
+    QSize ClientFor(QSize outer, const QMargins& frame) const;
     void KeepOnScreen();
     void ShowInState(TWindowState s);
     void TrackBounds();
+    void ScreenChanged();
     bool RunCloseQuery(bool reportFailure = true);
 
     AnsiString caption_;
+    // The bounds in the window's own units (those of 96 pixels per inch, Qt's on a scaled
+    // display).
     QRect bounds_;
+    // The layout's client area, while the outer size is the layout's.
+    QSize layoutClient_;
     bool positionSet_ = false;
     // The window manager's frame differs from the one assumed until it is reported.
     bool frameKnown_ = false;
     TWindowState pendingState_ = wsNormal;
+    bool screenWatched_ = false;
+    // The scale of the screen the window was last laid out for.
+    qreal laidOutScale_ = 0;
     // The client area in the normal state, as last seen.
     QRect normalClient_;
     std::function<void()> endProgram_;

@@ -17,8 +17,7 @@ const TFont WindowFont("ＭＳ Ｐゴシック"_sj, -12, SHIFTJIS_CHARSET, clWin
 TForm1::TForm1() {
     SetCaption("名乗板 Ver1.1"_sj);
     Position = poDefaultPosOnly;
-    SetWidth(365);
-    SetHeight(132);
+    SetLayoutSize(365, 132);
     SetFont(WindowFont);
 
     Panel1 = new TPanel(this);

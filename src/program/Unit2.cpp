@@ -41,8 +41,7 @@ TButton* MakeButton(TForm* parent, int left, int top, int width, int height,
 
 TForm2::TForm2() {
     SetCaption("About");
-    SetWidth(278);
-    SetHeight(189);
+    SetLayoutSize(278, 189);
     SetLeft(200);
     SetTop(229);
     Position = poScreenCenter;

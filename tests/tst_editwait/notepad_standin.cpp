@@ -1,9 +1,10 @@
 // Stands in for Notepad in the edit wait test, which puts it in its current directory as
 // notepad.exe, where the program's "notepad.exe plaqo.lst" finds it before the system's.
 // Logs what it was given (command line, current directory, whether the handle named in
-// EDITWAIT_HANDLE reached it), logs its start, waits until the test releases it through
-// the file go.PID, changes the list as the release says, logs its end. The release's
-// first byte says what: '+' appends the rest to the list, '=' replaces the list with it,
+// EDITWAIT_HANDLE reached it, the show request of its start-up information), logs its start, waits
+// until the test releases it through the file go.PID, changes the list as the release says, logs
+// its end. The release's first byte says what: '+' appends the rest to the list, '=' replaces the
+// list with it,
 // '-' removes the list; an empty release leaves the list alone.
 #include <windows.h>
 
@@ -71,9 +72,14 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     const std::string pid = std::to_string(GetCurrentProcessId());
     char cwd[MAX_PATH];
     const DWORD n = GetCurrentDirectoryA(sizeof cwd, cwd);
+    STARTUPINFOA si{};
+    si.cb = sizeof si;
+    GetStartupInfoA(&si);
+    const std::string show =
+        (si.dwFlags & STARTF_USESHOWWINDOW) ? std::to_string(si.wShowWindow) : std::string("none");
     Write(dir + "\\seen." + pid,
           std::string(GetCommandLineA()) + "\n" + std::string(cwd, n < sizeof cwd ? n : 0) + "\n" +
-              HandleSeen(Env("EDITWAIT_HANDLE")) + "\n",
+              HandleSeen(Env("EDITWAIT_HANDLE")) + "\nshow=" + show + "\n",
           false);
     Write(dir + "\\started", pid + "\n", true);
     const std::string go = dir + "\\go." + pid;

@@ -39,8 +39,12 @@ public:
     // every such request reaches the window as a change of its state.
     virtual void WatchMinimizeRequests(QObject* context, std::function<void(QWidget*)> requested);
 
-    // The frame the window manager puts around a top-level window's client area, or the
-    // frame assumed until it has reported its own.
+    // The window's own units are those of a display at 96 pixels per inch: on a scaled
+    // display a window measures and places itself as it would at 100 %, and the window
+    // system draws it larger. Stored bounds so mean the same at every scale.
+
+    // The frame the window manager puts around a top-level window's client area, in the
+    // window's own units, or the frame assumed until it has reported its own.
     virtual QMargins Frame(const QWidget* window) const;
     // Whether the frame has been reported, so that the outer bounds can be trusted.
     virtual bool FrameReported(const QWidget* window) const;
@@ -52,9 +56,9 @@ public:
     // Whether the frame is known once the native window exists, before it is first shown
     // (where the window draws its own frame), so that it is sized for its outer bounds then.
     virtual bool FrameKnownBeforeShowing() const { return false; }
-    // The window's outer rectangle as the window system counts it, and placing it by that
-    // rectangle's top-left corner: Qt's frame geometry and move() by default.
-    virtual QRect OuterBounds(const QWidget* window) const;
+    // The outer rectangle's top-left corner in the window's own units, and placing the
+    // window by it: Qt's frame position and move() by default.
+    virtual QPoint OuterPosition(const QWidget* window) const;
     // Whether the window system tells where a window is. Where it does not (Wayland), the
     // outer bounds' place is only the one the program last set.
     virtual bool ReportsPosition() const { return true; }
@@ -62,6 +66,21 @@ public:
     // arrangement, not ones the user chose.
     virtual bool Tiled(const QWidget*) const { return false; }
     virtual void MoveOuter(QWidget* window, QPoint topLeft);
+    // The window's outer rectangle: its client area with the frame around it, at its outer
+    // position.
+    virtual QRect OuterBounds(const QWidget* window) const;
+
+    // How many device pixels the window's screen has for one of the window's own units,
+    // and a position converted between the two, about the screen's origin as Qt does.
+    static qreal Scale(const QWidget* window);
+    static QPoint ToDevice(const QWidget* window, QPoint p);
+    static QPoint FromDevice(const QWidget* window, QPoint p);
+    // Where the client area goes so that the outer top-left corner, `deviceFrame` (in device
+    // pixels) before it, reads back as `outerTopLeft`: Qt keeps a client position in the
+    // window's own units and puts the window there again whenever it sizes it, so the place
+    // must be one Qt can hold.
+    static QPoint ClientPlaceFor(const QWidget* window, QPoint outerTopLeft,
+                                 const QMargins& deviceFrame);
 
     // Resizes the client area of a window the window manager has framed, leaving its place
     // to the window manager.

@@ -25,9 +25,7 @@ public:
     WaylandWindowSystem() : PlainWindowSystem(false) {}
 
     QMargins Frame(const QWidget*) const override { return {}; }
-    QRect OuterBounds(const QWidget* window) const override {
-        return QRect(QPoint(), window->size());
-    }
+    QPoint OuterPosition(const QWidget*) const override { return {}; }
     bool ReportsPosition() const override { return false; }
 };
 

@@ -32,6 +32,18 @@ public:
     }
 };
 
+// The window rectangle around the client area, in device pixels. Known as soon as the
+// native window exists, shown or not.
+QMargins DeviceFrame(HWND h) {
+    RECT outer, client;
+    if (!GetWindowRect(h, &outer) || !GetClientRect(h, &client)) return {};
+    POINT origin{0, 0};
+    ClientToScreen(h, &origin);
+    return QMargins(origin.x - outer.left, origin.y - outer.top,
+                    outer.right - (origin.x + client.right),
+                    outer.bottom - (origin.y + client.bottom));
+}
+
 HWND NativeWindow(const QWidget* window) {
     const QWindow* w = window->windowHandle();
     return w && w->handle() ? reinterpret_cast<HWND>(w->winId()) : nullptr;
@@ -72,30 +84,45 @@ public:
         SetWindowPos(h, nullptr, 0, 0, 0, 0, SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
     }
 
-    // The whole window rectangle, side and bottom borders included, which Qt leaves out of
-    // its frame geometry. Known as soon as the native window exists, shown or not.
+    // The frame the system gives the window at 96 pixels per inch, whatever the display's
+    // scale: the frame a program that knows of no scaling sees, and the one the layouts'
+    // outer sizes were made with. Its own frame at the display's scale, in device pixels,
+    // is larger by no exact factor (a caption's text is not scaled in proportion), so it
+    // would take a different share off the outer size at each scale.
     QMargins Frame(const QWidget* window) const override {
         const HWND h = NativeWindow(window);
-        RECT outer, client;
-        if (!h || !GetWindowRect(h, &outer) || !GetClientRect(h, &client)) return {};
-        POINT origin{0, 0};
-        ClientToScreen(h, &origin);
-        return QMargins(origin.x - outer.left, origin.y - outer.top,
-                        outer.right - (origin.x + client.right),
-                        outer.bottom - (origin.y + client.bottom));
+        if (!h) return {};
+        const QMargins device = DeviceFrame(h);
+        const qreal scale = Scale(window);
+        if (scale == 1.0) return device;
+        using AdjustForDpi = BOOL(WINAPI*)(LPRECT, DWORD, BOOL, DWORD, UINT);
+        static const auto adjust = reinterpret_cast<AdjustForDpi>(reinterpret_cast<void*>(
+            GetProcAddress(GetModuleHandleA("user32.dll"), "AdjustWindowRectExForDpi")));
+        RECT r{0, 0, 0, 0};
+        if (adjust && adjust(&r, DWORD(GetWindowLongPtrA(h, GWL_STYLE)), GetMenu(h) != nullptr,
+                             DWORD(GetWindowLongPtrA(h, GWL_EXSTYLE)), 96))
+            return QMargins(-r.left, -r.top, r.right, r.bottom);
+        return QMargins(qRound(device.left() / scale), qRound(device.top() / scale),
+                        qRound(device.right() / scale), qRound(device.bottom() / scale));
     }
     bool FrameKnownBeforeShowing() const override { return true; }
 
-    QRect OuterBounds(const QWidget* window) const override {
-        return window->geometry().marginsAdded(Frame(window));
+    // The whole window rectangle, side and bottom borders included, which Qt leaves out of
+    // its frame geometry.
+    QPoint OuterPosition(const QWidget* window) const override {
+        const HWND h = NativeWindow(window);
+        RECT outer;
+        if (!h || !GetWindowRect(h, &outer)) return WindowSystem::OuterPosition(window);
+        return FromDevice(window, QPoint(outer.left, outer.top));
     }
 
-    // Qt places its own frame geometry; the wider window rectangle shifts the window.
+    // Placed by the window rectangle, so that the place read back is the place asked for at
+    // every scale; through Qt, which would otherwise put the window back at its own idea of
+    // the place.
     void MoveOuter(QWidget* window, QPoint topLeft) override {
-        const QMargins qt =
-            window->windowHandle() ? window->windowHandle()->frameMargins() : QMargins();
-        const QMargins outer = Frame(window);
-        window->move(topLeft + QPoint(outer.left() - qt.left(), outer.top() - qt.top()));
+        const HWND h = NativeWindow(window);
+        if (!h) return WindowSystem::MoveOuter(window, topLeft);
+        window->setGeometry(QRect(ClientPlaceFor(window, topLeft, DeviceFrame(h)), window->size()));
     }
 
 private:

@@ -15,8 +15,8 @@
 
 namespace {
 
-// The frame of a sizeable window with a caption bar at 96 pixels per inch: the outer
-// sizes of the layouts include it.
+// The frame of a sizeable window with a caption bar at 96 pixels per inch, in the window's
+// own units: the outer sizes of the layouts include it.
 const QMargins kStandardFrame(4, 23, 4, 4);
 
 xcb_connection_t* Connection() {
@@ -198,6 +198,29 @@ private:
 };
 
 class X11WindowSystem : public WindowSystem {
+    // The client area's top-left corner on the root window and the frame's extents, in
+    // device pixels; false until the window manager has framed the window.
+    bool DevicePlace(const QWidget* window, QPoint& client, QMargins& frame) const {
+        xcb_connection_t* c = Connection();
+        if (!c || !window->isVisible() || !FrameReported(window)) return false;
+        const auto w = static_cast<xcb_window_t>(window->winId());
+        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+        static const xcb_atom_t extents = Atom(c, "_NET_FRAME_EXTENTS");
+        auto place = xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, w, root, 0, 0),
+                                                     nullptr);
+        auto got = xcb_get_property_reply(
+            c, xcb_get_property(c, 0, w, extents, XCB_ATOM_CARDINAL, 0, 4), nullptr);
+        const bool known = place && got && xcb_get_property_value_length(got) == 16;
+        if (known) {
+            const auto* e = static_cast<const uint32_t*>(xcb_get_property_value(got));
+            client = QPoint(place->dst_x, place->dst_y);
+            frame = QMargins(int(e[0]), int(e[2]), int(e[1]), int(e[3]));
+        }
+        free(place);
+        free(got);
+        return known;
+    }
+
 public:
     X11WindowSystem() {
         xcb_connection_t* c = Connection();
@@ -260,6 +283,35 @@ public:
         return window->windowHandle() && !window->windowHandle()->frameMargins().isNull();
     }
 
+    // At 100 % Qt's own frame geometry, which stays right through a minimise and restore
+    // (the frame read back from the server does not: Openbox clears it while the window
+    // is hidden).
+    QRect OuterBounds(const QWidget* window) const override {
+        if (Scale(window) == 1.0) return window->frameGeometry();
+        return WindowSystem::OuterBounds(window);
+    }
+
+    // Read from the X server in device pixels: Qt rounds the client area's position and
+    // the frame each on its own, and on a scaled display their difference can come out a
+    // pixel off the place asked for.
+    QPoint OuterPosition(const QWidget* window) const override {
+        QPoint client;
+        QMargins frame;
+        if (!DevicePlace(window, client, frame)) return WindowSystem::OuterPosition(window);
+        return FromDevice(window, client - QPoint(frame.left(), frame.top()));
+    }
+
+    // On a scaled display, once framed, by the client area's place (the window manager
+    // keeps a client placed so where it is), in a place Qt can hold; otherwise by the
+    // frame's, as Qt does.
+    void MoveOuter(QWidget* window, QPoint topLeft) override {
+        QPoint client;
+        QMargins frame;
+        if (Scale(window) == 1.0 || !DevicePlace(window, client, frame))
+            return WindowSystem::MoveOuter(window, topLeft);
+        window->setGeometry(QRect(ClientPlaceFor(window, topLeft, frame), window->size()));
+    }
+
     void WatchFrame(QWidget* window, QObject* context, std::function<void()> changed) override {
         xcb_connection_t* c = Connection();
         if (!c) return;
@@ -281,7 +333,10 @@ public:
     // the window manager carries it out.
     void ResizeFramed(QWidget* window, QSize client) override {
         xcb_connection_t* c = Connection();
-        if (!c || !window->internalWinId()) return WindowSystem::ResizeFramed(window, client);
+        // On a scaled display Qt's own resize, which keeps its rounding of the place and the
+        // size in step with the move made just before.
+        if (!c || !window->internalWinId() || Scale(window) != 1.0)
+            return WindowSystem::ResizeFramed(window, client);
         const uint32_t size[] = {uint32_t(client.width()), uint32_t(client.height())};
         xcb_configure_window(c, static_cast<xcb_window_t>(window->internalWinId()),
                              XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, size);
@@ -297,7 +352,7 @@ public:
             c, static_cast<xcb_window_t>(window->internalWinId()), Root(c), 0, 0);
         QPoint p = WindowSystem::ClientTopLeft(window);
         if (auto* r = xcb_translate_coordinates_reply(c, cookie, nullptr)) {
-            p = QPoint(r->dst_x, r->dst_y);
+            p = FromDevice(window, QPoint(r->dst_x, r->dst_y));
             free(r);
         }
         return p;

@@ -152,7 +152,7 @@ void AppWindow::Minimize() {
     hiddenByMinimize_.clear();
     for (const auto& f : forms_)
         if (f && f->isVisible()) {
-            hiddenByMinimize_.append({f, WindowSystem::Current().ClientTopLeft(f)});
+            hiddenByMinimize_.append({f, f->ClientPlace()});
             f->hide();
         }
     ShowEntry();

@@ -294,12 +294,26 @@ void TForm::MoveOuter(QPoint topLeft) { WindowSystem::Current().MoveOuter(this, 
 void TForm::moveEvent(QMoveEvent* e) {
     QWidget::moveEvent(e);
     TrackBounds();
+    NoteClientPlace();
 }
 
 void TForm::resizeEvent(QResizeEvent* e) {
     QWidget::resizeEvent(e);
     AlignControls(this, rect());
     TrackBounds();
+    NoteClientPlace();
+}
+
+void TForm::NoteClientPlace() {
+    if (!isVisible() || isMinimized() || windowState() != Qt::WindowNoState ||
+        !WindowSystem::Current().FrameReported(this))
+        return;
+    clientPlace_ = WindowSystem::Current().ClientTopLeft(this);
+    clientPlaceKnown_ = true;
+}
+
+QPoint TForm::ClientPlace() const {
+    return clientPlaceKnown_ ? clientPlace_ : WindowSystem::Current().ClientTopLeft(this);
 }
 
 void TForm::showEvent(QShowEvent* e) {

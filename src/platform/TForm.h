@@ -18,6 +18,10 @@ enum TPosition { poDesigned, poDefaultPosOnly, poScreenCenter };
 class TForm : public QWidget, public TObject {
     Q_OBJECT
 public:
+    // Where the client area was on the screen when the window was last moved or resized,
+    // as the window system has it. Asked only as the window is minimised, the answer may
+    // be a frame the window manager is already moving away (Openbox's iconify animation).
+    QPoint ClientPlace() const;
     TForm();
 
     AnsiString Caption() const { return caption_; }
@@ -114,6 +118,9 @@ private:
     bool frameKnown_ = false;
     TWindowState pendingState_ = wsNormal;
     bool screenWatched_ = false;
+    void NoteClientPlace();
+    QPoint clientPlace_;
+    bool clientPlaceKnown_ = false;
     // The scale of the screen the window was last laid out for.
     qreal laidOutScale_ = 0;
     // The client area in the normal state, as last seen.

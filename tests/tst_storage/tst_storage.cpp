@@ -592,20 +592,38 @@ QByteArray FileBytes(const QString& path) {
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
 }
 
+// What the child logs: with its logging rules (none: as a user runs it), its error
+// output is kept, each line led by its category.
+struct Log {
+    QByteArray rules;
+    QByteArray* errors;
+};
+
 // Runs one start of the plate; whenWaiting runs when the child says it waits, and the
 // child then goes on.
 Output RunChild(const QString& dir, const QStringList& steps,
-                const std::function<void()>& whenWaiting = {}) {
+                const std::function<void()>& whenWaiting = {}, const Log* log = nullptr) {
     QProcess p;
     p.setProgram(QCoreApplication::applicationFilePath());
     p.setArguments(QStringList{u"--child"_qs, dir} + steps);
-    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    if (log) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(u"QT_LOGGING_RULES"_qs);
+        env.remove(u"QT_LOGGING_CONF"_qs);
+        if (!log->rules.isEmpty())
+            env.insert(u"QT_LOGGING_RULES"_qs, QString::fromUtf8(log->rules));
+        env.insert(u"QT_MESSAGE_PATTERN"_qs, u"%{category}: %{message}"_qs);
+        p.setProcessEnvironment(env);
+    } else {
+        p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    }
     p.start();
     QByteArray all;
     bool answered = false;
     QDeadlineTimer limit(120000); // only against a hung child
     while (!p.waitForFinished(100) && p.state() != QProcess::NotRunning) {
         all += p.readAllStandardOutput();
+        if (log) *log->errors += p.readAllStandardError();
         if (!answered && all.contains("\nwaiting=1\n")) {
             answered = true;
             if (whenWaiting) whenWaiting();
@@ -619,6 +637,7 @@ Output RunChild(const QString& dir, const QStringList& steps,
         }
     }
     all += p.readAllStandardOutput();
+    if (log) *log->errors += p.readAllStandardError();
     Output out;
     for (const QByteArray& line : all.split('\n')) {
         const qsizetype eq = line.indexOf('=');
@@ -684,6 +703,81 @@ void CheckSaves(const Output& out) {
     }
 }
 
+// Lays out the case's directory: the owner list and the store as the kinds say; a case
+// that needs an ordinary user to meet the file modes gets the step that makes it one.
+void Prepare(const QTemporaryDir& dir, int listKind, const QByteArray& list, int storeKind,
+             const Record& record, QStringList& steps) {
+    QDir().mkpath(dir.filePath(u"config"_qs));
+    const QString listPath = dir.filePath(u"plaqo.lst"_qs);
+    if (listKind == ListDirectory) {
+        QVERIFY(QDir().mkdir(listPath));
+    } else if (listKind == ListHugeLine) {
+        // Made here, not in the table, so that the run holds it only while it is needed.
+        QFile f(listPath);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        const QByteArray block(1 << 20, 'N');
+        for (int i = 0; i < 200; ++i) f.write(block);
+        f.write("\r\nB\r\n");
+    } else if (listKind != ListMissing) {
+        QFile f(listPath);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(list);
+        f.close();
+        if (listKind == ListUnreadable) QVERIFY(chmod(listPath.toLocal8Bit().constData(), 0) == 0);
+    }
+    const QByteArray storeFile = StoreFile(dir).toLocal8Bit();
+    const QByteArray storeDir = StoreDir(dir).toLocal8Bit();
+    if (storeKind == Damaged) {
+        QDir().mkpath(StoreDir(dir));
+        QFile f(StoreFile(dir));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        for (int i = 0; i < 256; ++i) f.write("this is not an SQLite database\n");
+    } else if (storeKind == StoreSymlink) {
+        // A store of the program's own layout, but reached through a link.
+        const QString real = dir.filePath(u"elsewhere.db"_qs);
+        CreateStore(real, record);
+        if (QTest::currentTestFailed()) return;
+        QVERIFY(QDir().mkpath(StoreDir(dir)));
+        QVERIFY(QFile::link(real, StoreFile(dir)));
+    } else if (storeKind == StoreIsDirectory) {
+        QVERIFY(QDir().mkpath(StoreFile(dir)));
+    } else if (storeKind == ForeignDatabase || storeKind == OtherLayout) {
+        QDir().mkpath(StoreDir(dir));
+        sqlite3* db = nullptr;
+        QCOMPARE(sqlite3_open(storeFile.constData(), &db), SQLITE_OK);
+        const char* sql =
+            storeKind == ForeignDatabase
+                ? "CREATE TABLE notes (id INTEGER PRIMARY KEY, text TEXT);"
+                  "INSERT INTO notes (text) VALUES ('mine');"
+                : "CREATE TABLE keys (path TEXT PRIMARY KEY) WITHOUT ROWID;"
+                  "CREATE TABLE vals (key TEXT, name TEXT, value TEXT, PRIMARY KEY (key, name));";
+        QCOMPARE(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(db);
+    } else if (storeKind != NoStore) {
+        CreateStore(StoreFile(dir), record);
+        if (QTest::currentTestFailed()) return;
+    }
+    if (storeKind == WalReadOnlyDir) {
+        sqlite3* db = nullptr;
+        QCOMPARE(sqlite3_open(storeFile.constData(), &db), SQLITE_OK);
+        QCOMPARE(sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(db);
+        QVERIFY(!QFileInfo::exists(StoreFile(dir) + u"-shm"_qs));
+    }
+    if (storeKind == ReadOnlyFile) chmod(storeFile.constData(), 0444);
+    if (storeKind == ReadOnlyDir || storeKind == WalReadOnlyDir) chmod(storeDir.constData(), 0500);
+    if (storeKind == LooseModes) {
+        chmod(storeDir.constData(), 0755);
+        chmod(storeFile.constData(), 0644);
+    }
+    const bool asUser = listKind == ListUnreadable || storeKind == ReadOnlyFile ||
+                        storeKind == ReadOnlyDir || storeKind == WalReadOnlyDir;
+    if (asUser) {
+        if (geteuid() == 0) QVERIFY(GiveToNobody(dir.path()));
+        steps.prepend(u"nobody"_qs);
+    }
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(Record)
@@ -700,6 +794,8 @@ private slots:
     void readerWaitsForAStoreHeldLong();
     void busySaveWaitsOnce();
     void killedMidSaveKeepsTheOldRecord();
+    void causesAreLoggedWhenAsked_data();
+    void causesAreLoggedWhenAsked();
 };
 
 void TestStorage::startup_data() {
@@ -1053,75 +1149,10 @@ void TestStorage::startup() {
 
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    QDir().mkpath(dir.filePath(u"config"_qs));
-    const QString listPath = dir.filePath(u"plaqo.lst"_qs);
-    if (listKind == ListDirectory) {
-        QVERIFY(QDir().mkdir(listPath));
-    } else if (listKind == ListHugeLine) {
-        // Made here, not in the table, so that the run holds it only while it is needed.
-        QFile f(listPath);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        const QByteArray block(1 << 20, 'N');
-        for (int i = 0; i < 200; ++i) f.write(block);
-        f.write("\r\nB\r\n");
-    } else if (listKind != ListMissing) {
-        QFile f(listPath);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(list);
-        f.close();
-        if (listKind == ListUnreadable) QVERIFY(chmod(listPath.toLocal8Bit().constData(), 0) == 0);
-    }
+    Prepare(dir, listKind, list, storeKind, record, steps);
+    if (QTest::currentTestFailed()) return;
     const QByteArray storeFile = StoreFile(dir).toLocal8Bit();
     const QByteArray storeDir = StoreDir(dir).toLocal8Bit();
-    if (storeKind == Damaged) {
-        QDir().mkpath(StoreDir(dir));
-        QFile f(StoreFile(dir));
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        for (int i = 0; i < 256; ++i) f.write("this is not an SQLite database\n");
-    } else if (storeKind == StoreSymlink) {
-        // A store of the program's own layout, but reached through a link.
-        const QString real = dir.filePath(u"elsewhere.db"_qs);
-        CreateStore(real, record);
-        if (QTest::currentTestFailed()) return;
-        QVERIFY(QDir().mkpath(StoreDir(dir)));
-        QVERIFY(QFile::link(real, StoreFile(dir)));
-    } else if (storeKind == StoreIsDirectory) {
-        QVERIFY(QDir().mkpath(StoreFile(dir)));
-    } else if (storeKind == ForeignDatabase || storeKind == OtherLayout) {
-        QDir().mkpath(StoreDir(dir));
-        sqlite3* db = nullptr;
-        QCOMPARE(sqlite3_open(storeFile.constData(), &db), SQLITE_OK);
-        const char* sql =
-            storeKind == ForeignDatabase
-                ? "CREATE TABLE notes (id INTEGER PRIMARY KEY, text TEXT);"
-                  "INSERT INTO notes (text) VALUES ('mine');"
-                : "CREATE TABLE keys (path TEXT PRIMARY KEY) WITHOUT ROWID;"
-                  "CREATE TABLE vals (key TEXT, name TEXT, value TEXT, PRIMARY KEY (key, name));";
-        QCOMPARE(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK);
-        sqlite3_close(db);
-    } else if (storeKind != NoStore) {
-        CreateStore(StoreFile(dir), record);
-        if (QTest::currentTestFailed()) return;
-    }
-    if (storeKind == WalReadOnlyDir) {
-        sqlite3* db = nullptr;
-        QCOMPARE(sqlite3_open(storeFile.constData(), &db), SQLITE_OK);
-        QCOMPARE(sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr), SQLITE_OK);
-        sqlite3_close(db);
-        QVERIFY(!QFileInfo::exists(StoreFile(dir) + u"-shm"_qs));
-    }
-    if (storeKind == ReadOnlyFile) chmod(storeFile.constData(), 0444);
-    if (storeKind == ReadOnlyDir || storeKind == WalReadOnlyDir) chmod(storeDir.constData(), 0500);
-    if (storeKind == LooseModes) {
-        chmod(storeDir.constData(), 0755);
-        chmod(storeFile.constData(), 0644);
-    }
-    const bool asUser = listKind == ListUnreadable || storeKind == ReadOnlyFile ||
-                        storeKind == ReadOnlyDir || storeKind == WalReadOnlyDir;
-    if (asUser) {
-        if (geteuid() == 0) QVERIFY(GiveToNobody(dir.path()));
-        steps.prepend(u"nobody"_qs);
-    }
     const bool storeMustStay = storeKind != NoStore && storeKind != Stored &&
                                storeKind != LooseModes && storeKind != StoreIsDirectory;
     const QByteArray before = FileBytes(StoreFile(dir));
@@ -1336,6 +1367,85 @@ void TestStorage::killedMidSaveKeepsTheOldRecord() {
         QVERIFY2(was != old.end(), k.constData());
         QVERIFY2(saved[i] != Dumped(*was), k.constData()); // the save changes every value
         QCOMPARE(k + '=' + db.value(k), k + '=' + Dumped(*was));
+    }
+}
+
+void TestStorage::causesAreLoggedWhenAsked_data() {
+    QTest::addColumn<int>("listKind");
+    QTest::addColumn<int>("storeKind");
+    QTest::addColumn<bool>("lockAtSave");
+    QTest::addColumn<QByteArray>("category");
+    QTest::addColumn<QString>("place");
+    QTest::addColumn<QByteArray>("cause");
+
+    const QString store = u"config/plaqo/registry.db"_qs, list = u"plaqo.lst"_qs;
+    QTest::newRow("store file read-only")
+        << int(ListFile) << int(ReadOnlyFile) << false << QByteArray("plaqo.store") << store
+        << QByteArray("attempt to write a readonly database");
+    QTest::newRow("store not a database")
+        << int(ListFile) << int(Damaged) << false << QByteArray("plaqo.store") << store
+        << QByteArray("file is not a database");
+    QTest::newRow("store locked at the save")
+        << int(ListFile) << int(Stored) << true << QByteArray("plaqo.store") << store
+        << QByteArray("database is locked");
+    // A first start reads nothing, and says why.
+    QTest::newRow("no store yet") << int(ListFile) << int(NoStore) << false
+                                  << QByteArray("plaqo.store") << store
+                                  << QByteArray("No such file or directory");
+    QTest::newRow("list unreadable")
+        << int(ListUnreadable) << int(Stored) << false << QByteArray("plaqo.list") << list
+        << QByteArray("Permission denied");
+    QTest::newRow("list is a directory")
+        << int(ListDirectory) << int(Stored) << false << QByteArray("plaqo.list") << list
+        << QByteArray("Is a directory");
+}
+
+void TestStorage::causesAreLoggedWhenAsked() {
+    QFETCH(int, listKind);
+    QFETCH(int, storeKind);
+    QFETCH(bool, lockAtSave);
+    QFETCH(QByteArray, category);
+    QFETCH(QString, place);
+    QFETCH(QByteArray, cause);
+
+    // The same start with the categories on, then as a user runs it.
+    for (const QByteArray rules : {QByteArray("plaqo.*=true"), QByteArray()}) {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        QStringList steps{u"show:s"_qs, u"close:c"_qs};
+        if (lockAtSave) steps.insert(1, u"wait"_qs);
+        Prepare(dir, listKind, kList, storeKind, StoredRecord(), steps);
+        if (QTest::currentTestFailed()) return;
+        sqlite3* other = nullptr;
+        QByteArray errors;
+        const Log log{rules, &errors};
+        const Output out = RunChild(
+            dir.path(), steps,
+            [&] {
+                QCOMPARE(sqlite3_open(StoreFile(dir).toLocal8Bit().constData(), &other), SQLITE_OK);
+                QCOMPARE(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr),
+                         SQLITE_OK);
+            },
+            &log);
+        sqlite3_close(other);
+        chmod(StoreDir(dir).toLocal8Bit().constData(), 0700);
+        if (out.contains("skip")) QSKIP(out.value("skip").constData());
+        QCOMPARE(out.value("exit.code"), QByteArray("0"));
+
+        const QByteArray path = dir.filePath(place).toLocal8Bit();
+        QByteArrayList logged;
+        for (const QByteArray& line : errors.split('\n'))
+            if (line.startsWith("plaqo.")) logged << line;
+        if (rules.isEmpty()) {
+            QVERIFY2(logged.isEmpty(), logged.join('\n').constData());
+            continue;
+        }
+        const bool found = std::any_of(logged.begin(), logged.end(), [&](const QByteArray& l) {
+            return l.startsWith(category + ": ") && l.contains(path) && l.contains(cause);
+        });
+        QVERIFY2(
+            found,
+            (category + " with " + path + " and " + cause + " not in:\n" + errors).constData());
     }
 }
 

@@ -8,6 +8,7 @@
 
 #include "AppFixture.h"
 #include "Exception.h"
+#include "RawStore.h"
 #include "SettingsRecord.h"
 
 #include <QDirIterator>
@@ -48,8 +49,14 @@ QByteArray Le32(qint32 v) {
 QByteArray DInt(qint32 v) { return "4:" + Le32(v).toHex(); }
 QByteArray DStr(QByteArray s) { return "1:" + s.append('\0').toHex(); }
 
-// The record's values with their types and data, as any SQLite client reads them.
-// waitMs: how long a store that another connection holds is waited for.
+// The config root (XDG_CONFIG_HOME) of a store file laid out as ROOT/plaqo/registry.db.
+std::string ConfigRootOf(const QString& file) {
+    return QFileInfo(QFileInfo(file).path()).path().toStdString();
+}
+
+// The record's values with their types and data, read through the store-neutral RawStore,
+// and SQLite's own integrity check. waitMs: how long a store that another connection
+// holds is waited for (0: read as it is).
 Output DumpStore(const QString& file, bool recover, int waitMs = 10000) {
     Output r;
     if (!QFileInfo::exists(file)) {
@@ -82,23 +89,16 @@ Output DumpStore(const QString& file, bool recover, int waitMs = 10000) {
         }
         sqlite3_finalize(st);
         r["integrity"] = integrity;
-        int n = 0;
-        if (sqlite3_prepare_v2(db, "SELECT name, type, hex(data) FROM vals WHERE key = ?1", -1, &st,
-                               nullptr) == SQLITE_OK) {
-            sqlite3_bind_text(st, 1, kKeyPath, -1, SQLITE_STATIC);
-            while (sqlite3_step(st) == SQLITE_ROW) {
-                const auto* name = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
-                const auto* hex = reinterpret_cast<const char*>(sqlite3_column_text(st, 2));
-                r[name] = Num(sqlite3_column_int64(st, 1)) + ':' + QByteArray(hex).toLower();
-                ++n;
-            }
-        }
-        sqlite3_finalize(st);
-        r["count"] = Num(n);
     } else {
         r["integrity"] = sqlite3_errmsg(db);
     }
     sqlite3_close(db);
+    const RawStore store(RawStore::InPlace{ConfigRootOf(file)});
+    const auto values = store.Values(kKeyPath, waitMs > 0);
+    for (const auto& [name, v] : values)
+        r[QByteArray::fromStdString(name)] =
+            Num(v.type) + ':' + QByteArray::fromStdString(v.data).toHex();
+    r["count"] = Num(qint64(values.size()));
     return r;
 }
 
@@ -551,31 +551,14 @@ enum StoreKind {
 QString StoreDir(const QTemporaryDir& d) { return d.filePath(u"config/plaqo"_qs); }
 QString StoreFile(const QTemporaryDir& d) { return d.filePath(u"config/plaqo/registry.db"_qs); }
 
-// The store laid out as the program writes it, holding the record's values as given.
+// The store laid out as the program writes it, holding the record's values as given,
+// written through the store-neutral RawStore. file is ROOT/plaqo/registry.db.
 void CreateStore(const QString& file, const Record& record) {
+    QVERIFY(!record.isEmpty());
     QDir().mkpath(QFileInfo(file).path());
-    sqlite3* db = nullptr;
-    QCOMPARE(sqlite3_open(file.toLocal8Bit().constData(), &db), SQLITE_OK);
-    const char* schema = "CREATE TABLE keys (path TEXT PRIMARY KEY COLLATE NOCASE) WITHOUT ROWID;"
-                         "CREATE TABLE vals (key  TEXT NOT NULL COLLATE NOCASE,"
-                         "                   name TEXT NOT NULL COLLATE NOCASE,"
-                         "                   type INTEGER NOT NULL,"
-                         "                   data BLOB NOT NULL,"
-                         "                   PRIMARY KEY (key, name)) WITHOUT ROWID;"
-                         "INSERT INTO keys VALUES ('Software'), ('Software\\Quillmoor'),"
-                         "                        ('Software\\Quillmoor\\Plaqo');";
-    QCOMPARE(sqlite3_exec(db, schema, nullptr, nullptr, nullptr), SQLITE_OK);
-    for (const Value& v : record) {
-        sqlite3_stmt* st = nullptr;
-        sqlite3_prepare_v2(db, "INSERT INTO vals VALUES (?1, ?2, ?3, ?4)", -1, &st, nullptr);
-        sqlite3_bind_text(st, 1, kKeyPath, -1, SQLITE_STATIC);
-        sqlite3_bind_text(st, 2, v.name.constData(), int(v.name.size()), SQLITE_STATIC);
-        sqlite3_bind_int(st, 3, v.type);
-        sqlite3_bind_blob(st, 4, v.data.constData(), int(v.data.size()), SQLITE_STATIC);
-        QCOMPARE(sqlite3_step(st), SQLITE_DONE);
-        sqlite3_finalize(st);
-    }
-    sqlite3_close(db);
+    RawStore store(RawStore::InPlace{ConfigRootOf(file)});
+    for (const Value& v : record)
+        store.Put(kKeyPath, v.name.toStdString(), std::uint32_t(v.type), v.data.toStdString());
 }
 
 bool GiveToNobody(const QString& root) {
@@ -735,9 +718,9 @@ void Prepare(const QTemporaryDir& dir, int listKind, const QByteArray& list, int
     } else if (storeKind == StoreSymlink) {
         // A store of the program's own layout, but reached through a link.
         const QString real = dir.filePath(u"elsewhere.db"_qs);
-        CreateStore(real, record);
+        CreateStore(StoreFile(dir), record);
         if (QTest::currentTestFailed()) return;
-        QVERIFY(QDir().mkpath(StoreDir(dir)));
+        QVERIFY(QFile::rename(StoreFile(dir), real));
         QVERIFY(QFile::link(real, StoreFile(dir)));
     } else if (storeKind == StoreIsDirectory) {
         QVERIFY(QDir().mkpath(StoreFile(dir)));

@@ -779,6 +779,7 @@ private slots:
     void killedMidSaveKeepsTheOldRecord();
     void causesAreLoggedWhenAsked_data();
     void causesAreLoggedWhenAsked();
+    void manualListsTheRecord();
 };
 
 void TestStorage::startup_data() {
@@ -1430,6 +1431,21 @@ void TestStorage::causesAreLoggedWhenAsked() {
             found,
             (category + " with " + path + " and " + cause + " not in:\n" + errors).constData());
     }
+}
+
+void TestStorage::manualListsTheRecord() {
+    QFile manual(QStringLiteral(PLAQO_MANUAL));
+    QVERIFY(manual.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(manual.readAll()).replace(u'\n', u' ');
+    const QRegularExpressionMatch m = QRegularExpression(u"\\(values ([^)]*)\\)"_qs).match(text);
+    QVERIFY2(m.hasMatch(), "no \"(values ...)\" in the manual's SETTINGS");
+    QStringList listed = m.captured(1).split(u", "_qs);
+    // "..., Tenmetu and Memo"
+    const QStringList last = listed.takeLast().split(u" and "_qs);
+    listed << last;
+    QStringList record;
+    for (const Setting& s : SettingsRecord()) record << QString::fromLatin1(s.name);
+    QCOMPARE(listed, record);
 }
 
 int main(int argc, char** argv) {

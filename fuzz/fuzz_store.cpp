@@ -1,6 +1,7 @@
 // Fuzzes the reading of the settings store: any bytes as registry.db, read as a start
 // reads it and then written as a save writes it. Whatever the file holds, nothing may
-// crash, and a value written into a sound file reads back as written. (In a file whose
+// crash, every failure says why (for the log), and a value written into a sound file
+// reads back as written. (In a file whose
 // damage SQLite does not notice, such as rows out of their index's order, a lookup may
 // find another row; nothing can promise a read-back there.)
 
@@ -29,6 +30,14 @@ namespace {
 const char* const kKey = "\\Software\\Quillmoor\\Plaqo";
 
 std::string g_file;
+
+// A failure's cause ends in the store's own reason; ": refused" is what is left when the
+// store gave none.
+void RequireReason(const ERegistryException& e) {
+    const std::string tail = ": refused";
+    REQUIRE(e.Cause.size() > tail.size() &&
+            e.Cause.compare(e.Cause.size() - tail.size(), tail.size(), tail) != 0);
+}
 
 // The file passes SQLite's own check of its tables and indexes.
 bool Sound() {
@@ -74,13 +83,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                      "Tenmetu", "Memo"}) {
                 try {
                     reg.ReadInteger(name);
-                } catch (const ERegistryException&) {
+                } catch (const ERegistryException& e) {
+                    RequireReason(e);
                 }
             }
             for (const char* name : {"Name", "Font"}) {
                 try {
                     reg.ReadString(name);
-                } catch (const ERegistryException&) {
+                } catch (const ERegistryException& e) {
+                    RequireReason(e);
                 }
             }
         }
@@ -93,7 +104,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             reg.WriteInteger("Width", 365);
             reg.WriteString("Name", "Name");
             written = true;
-        } catch (const ERegistryException&) {
+        } catch (const ERegistryException& e) {
+            RequireReason(e);
         }
     }
     if (written && sound) {

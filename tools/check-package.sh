@@ -28,6 +28,20 @@ deb=$(realpath "$deb")
 version=$(sed -n 's/^project(plaqo VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 app_id=io.github.quillmoor.plaqo
 
+# The stored Name's bytes in hex: through the test tree's store-neutral reader when the
+# package comes with its build tree, else straight from the SQLite file.
+record_tool=""
+[ -d "$arg" ] && [ -x "$arg/tests/tst_storage/plaqo_record" ] &&
+    record_tool=$(realpath "$arg/tests/tst_storage/plaqo_record")
+saved_name() {
+    if [ -n "$record_tool" ]; then
+        "$record_tool" dump "$1" | awk -F'|' '$1 == "Name" { print $3 }'
+    else
+        sqlite3 "$1/plaqo/registry.db" \
+            "SELECT hex(data) FROM vals WHERE key = 'Software\\Quillmoor\\Plaqo' AND name = 'Name'" 2>/dev/null
+    fi
+}
+
 failures=0
 pass() { echo "ok    $*"; }
 fail() { echo "FAIL  $*"; failures=$((failures + 1)); }
@@ -264,8 +278,7 @@ if [ "$installed" = yes ]; then
         plate_pid=""
         db=$home/.config/plaqo/registry.db
         check "closing saved the settings in ~/.config/plaqo/registry.db" test -f "$db"
-        check "the saved Name is the list's first name" test "$(sqlite3 "$db" \
-            "SELECT hex(data) FROM vals WHERE key = 'Software\\Quillmoor\\Plaqo' AND name = 'Name'" 2>/dev/null)" \
+        check "the saved Name is the list's first name" test "$(saved_name "$home/.config")" \
             = "$first_name_hex"
     else
         sed 's/^/    plaqo: /' "$work/plaqo.log"

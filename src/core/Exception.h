@@ -13,6 +13,10 @@ public:
     virtual const char* ClassName() const { return "Exception"; }
 
     AnsiString Message;
+    // What lay behind the failure (a path, the system's or SQLite's own words), for the
+    // log only: the message the user sees stays the program's own. Empty when nothing
+    // more is known.
+    AnsiString Cause;
 };
 
 #define PLAQO_EXCEPTION_CLASS(Name, Base)                                                          \

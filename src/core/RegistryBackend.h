@@ -50,6 +50,12 @@ public:
     virtual bool Begin() { return true; }
     virtual bool Commit() { return true; }
     virtual void Rollback() {}
+
+    // For the log: where the store lies (the database file, the registry's root), and what
+    // the system or SQLite said at the last failure. A failed Open keeps its cause for the
+    // calls that then fail for want of a key.
+    virtual AnsiString Place() const { return "the store"; }
+    virtual AnsiString LastFailure() const { return {}; }
 };
 
 // The store of this system (registry on Windows, SQLite elsewhere).

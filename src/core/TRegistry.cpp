@@ -3,6 +3,8 @@
 #include "Exception.h"
 #include "RegistryBackend.h"
 
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -10,25 +12,48 @@ namespace {
 // The texts are written as code page 932 escapes so that the file compiles the same
 // with any compiler, whatever its execution character set.
 
-[[noreturn]] void RaiseReadFailure(const AnsiString& name) {
+[[noreturn]] void RaiseReadFailure(const AnsiString& name, AnsiString cause) {
     // "'%s' の取得に失敗しました"
-    throw ERegistryException("'" + name +
-                             "' \x82\xCC\x8E\xE6\x93\xBE\x82\xC9\x8E\xB8\x94\x73\x82\xB5\x82\xDC"
-                             "\x82\xB5\x82\xBD");
+    ERegistryException e("'" + name +
+                         "' \x82\xCC\x8E\xE6\x93\xBE\x82\xC9\x8E\xB8\x94\x73\x82\xB5\x82\xDC"
+                         "\x82\xB5\x82\xBD");
+    e.Cause = std::move(cause);
+    throw e;
 }
 
-[[noreturn]] void RaiseTypeFailure(const AnsiString& name) {
+[[noreturn]] void RaiseTypeFailure(const AnsiString& name, AnsiString cause) {
     // "'%s' のﾃﾞｰﾀ型が不正です"
-    throw ERegistryException("'" + name +
-                             "' \x82\xCC\xC3\xDE\xB0\xC0\x8C\x5E\x82\xAA\x95\x73\x90\xB3\x82\xC5"
-                             "\x82\xB7");
+    ERegistryException e("'" + name +
+                         "' \x82\xCC\xC3\xDE\xB0\xC0\x8C\x5E\x82\xAA\x95\x73\x90\xB3\x82\xC5"
+                         "\x82\xB7");
+    e.Cause = std::move(cause);
+    throw e;
 }
 
-[[noreturn]] void RaiseWriteFailure(const AnsiString& name) {
+[[noreturn]] void RaiseWriteFailure(const AnsiString& name, AnsiString cause) {
     // "'%s' の設定に失敗しました"
-    throw ERegistryException("'" + name +
-                             "' \x82\xCC\x90\xDD\x92\xE8\x82\xC9\x8E\xB8\x94\x73\x82\xB5\x82\xDC"
-                             "\x82\xB5\x82\xBD");
+    ERegistryException e("'" + name +
+                         "' \x82\xCC\x90\xDD\x92\xE8\x82\xC9\x8E\xB8\x94\x73\x82\xB5\x82\xDC"
+                         "\x82\xB5\x82\xBD");
+    e.Cause = std::move(cause);
+    throw e;
+}
+
+// Why a value could not be read, as the store answered.
+AnsiString Why(const TRegistry::Backend& backend, TRegistry::Backend::Status status,
+               std::size_t size) {
+    switch (status) {
+    case TRegistry::Backend::Status::NotFound:
+        return "no such value";
+    case TRegistry::Backend::Status::MoreData:
+        return std::to_string(size) + " bytes, more than can be read";
+    default:
+        return backend.LastFailure();
+    }
+}
+
+AnsiString TypeName(std::uint32_t type, std::size_t size) {
+    return "stored as type " + std::to_string(type) + ", " + std::to_string(size) + " bytes";
 }
 
 } // namespace
@@ -50,8 +75,15 @@ bool TRegistry::OpenKey(const AnsiString& key, bool CanCreate) {
     else
         path = key;
     CloseKey();
+    lastPath_ = path;
     open_ = backend_->Open(path, CanCreate);
-    if (open_) currentPath_ = path;
+    if (open_) {
+        currentPath_ = path;
+        openFailure_.clear();
+    } else {
+        const AnsiString why = backend_->LastFailure();
+        openFailure_ = backend_->Place() + ": " + path + ": " + (why.empty() ? "no such key" : why);
+    }
     return open_;
 }
 
@@ -67,8 +99,10 @@ std::int32_t TRegistry::ReadInteger(const AnsiString& name) {
     std::uint32_t type = 0;
     std::size_t size = sizeof buf;
     // Absent, longer than 4 bytes, or no readable key: all the same read failure.
-    if (backend_->Query(name, &type, buf, &size) != Backend::Status::Ok) RaiseReadFailure(name);
-    if (type != regtype::kDword) RaiseTypeFailure(name);
+    const Backend::Status status = backend_->Query(name, &type, buf, &size);
+    if (status != Backend::Status::Ok)
+        RaiseReadFailure(name, Cause(name, Why(*backend_, status, size)));
+    if (type != regtype::kDword) RaiseTypeFailure(name, Cause(name, TypeName(type, size)));
     // Data shorter than 4 bytes never comes from this program; its missing high bytes
     // count as 0, as the zeroed buffer leaves them.
     std::uint32_t v = std::uint32_t(buf[0]) | std::uint32_t(buf[1]) << 8 |
@@ -79,21 +113,23 @@ std::int32_t TRegistry::ReadInteger(const AnsiString& name) {
 AnsiString TRegistry::ReadString(const AnsiString& name) {
     std::uint32_t type = 0;
     std::size_t size = 0;
-    switch (backend_->Query(name, &type, nullptr, &size)) {
+    switch (const Backend::Status status = backend_->Query(name, &type, nullptr, &size)) {
     case Backend::Status::Ok:
         break;
     case Backend::Status::NotFound:
         return AnsiString();
     default:
-        RaiseReadFailure(name);
+        RaiseReadFailure(name, Cause(name, Why(*backend_, status, size)));
     }
     // An empty value is the empty string whatever its type.
     if (size == 0) return AnsiString();
     std::vector<unsigned char> data(size);
     // The value may have changed since its size was asked; a longer one cannot be read.
-    if (backend_->Query(name, &type, data.data(), &size) != Backend::Status::Ok)
-        RaiseReadFailure(name);
-    if (type != regtype::kSz && type != regtype::kExpandSz) RaiseTypeFailure(name);
+    if (const Backend::Status status = backend_->Query(name, &type, data.data(), &size);
+        status != Backend::Status::Ok)
+        RaiseReadFailure(name, Cause(name, Why(*backend_, status, size)));
+    if (type != regtype::kSz && type != regtype::kExpandSz)
+        RaiseTypeFailure(name, Cause(name, TypeName(type, size)));
     // An expandable string is taken as stored: nothing in it is expanded.
     return UpToNul(AnsiString(reinterpret_cast<const char*>(data.data()), size));
 }
@@ -187,8 +223,15 @@ void TRegistry::Written(const AnsiString& name) {
 }
 
 void TRegistry::Refuse(AnsiString name) {
+    // Taken before the rollback, which may fail in its own way.
+    AnsiString cause = Cause(name, backend_->LastFailure());
     Rollback();
-    RaiseWriteFailure(name);
+    RaiseWriteFailure(name, std::move(cause));
+}
+
+AnsiString TRegistry::Cause(const AnsiString& name, const AnsiString& why) const {
+    return backend_->Place() + ": " + lastPath_ + '\\' + name + ": " +
+           (why.empty() ? "refused" : why);
 }
 
 void TRegistry::WriteBool(const AnsiString& name, bool value) { WriteInteger(name, value ? 1 : 0); }

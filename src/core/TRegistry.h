@@ -28,7 +28,7 @@ public:
     void CloseKey();
 
     // Failures are ERegistryException naming the value:
-    // read failure, type failure, write failure.
+    // read failure, type failure, write failure. Each carries its Cause for the log.
     std::int32_t ReadInteger(const AnsiString& name);
     AnsiString ReadString(const AnsiString& name);
     bool ReadBool(const AnsiString& name);
@@ -47,9 +47,18 @@ public:
     void Commit();
     void Rollback();
 
+    // Why the last OpenKey gave false, for the log: the store's place and the key, and
+    // what the store said (a missing key or store says so too).
+    AnsiString OpenFailure() const { return openFailure_; }
+
 private:
     void Written(const AnsiString& name);
     [[noreturn]] void Refuse(AnsiString name);
+    // The store's place and the value, then why.
+    AnsiString Cause(const AnsiString& name, const AnsiString& why) const;
+    AnsiString openFailure_;
+    // The key last asked for, open or not, which the causes name.
+    AnsiString lastPath_;
 
     std::unique_ptr<Backend> backend_;
     // A store without transactions of its own is undone by hand: each value's contents

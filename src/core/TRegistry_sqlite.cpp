@@ -3,9 +3,11 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <pwd.h>
 #include <sqlite3.h>
+#include <string>
 #include <sys/stat.h>
 #include <sys/vfs.h>
 #include <unistd.h>
@@ -83,9 +85,14 @@ bool OnNetworkFileSystem(const std::string& dir) {
 }
 
 // Creates dir and its missing parents, each private to the user.
+// On failure errno says why.
 bool MakeDirs(const std::string& dir) {
     struct stat st;
-    if (stat(dir.c_str(), &st) == 0) return S_ISDIR(st.st_mode);
+    if (stat(dir.c_str(), &st) == 0) {
+        if (S_ISDIR(st.st_mode)) return true;
+        errno = ENOTDIR;
+        return false;
+    }
     auto slash = dir.find_last_of('/');
     if (slash != std::string::npos && slash > 0 && !MakeDirs(dir.substr(0, slash))) return false;
     if (mkdir(dir.c_str(), 0700) != 0) return errno == EEXIST;
@@ -95,7 +102,8 @@ bool MakeDirs(const std::string& dir) {
 }
 
 // Creates the database file empty (an empty file is an empty database) and private
-// to the user, before SQLite would create it with its own default mode.
+// to the user, before SQLite would create it with its own default mode. On failure errno
+// says why.
 bool MakeFile(const std::string& file) {
     int fd = open(file.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0) return errno == EEXIST;
@@ -134,6 +142,7 @@ public:
 
     bool Open(const AnsiString& path, bool create) override {
         Close();
+        failure_.clear();
         const std::string file = StoreFile();
         bool ok = create ? OpenForWriting(file, path) : OpenForReading(file, path);
         if (!ok) {
@@ -156,10 +165,10 @@ public:
         if (!db_) return Status::Failed;
         deadline_ = Clock::now() + kReadWait;
         Statement st(db_, "SELECT type, data FROM vals WHERE key = ?1 AND name = ?2");
-        if (!st || !st.BindText(1, key_) || !st.BindText(2, name)) return Status::Failed;
+        if (!st || !st.BindText(1, key_) || !st.BindText(2, name)) return Failed("reading");
         int rc = st.Step();
         if (rc == SQLITE_DONE) return Status::NotFound;
-        if (rc != SQLITE_ROW) return Status::Failed;
+        if (rc != SQLITE_ROW) return Failed("reading");
         // Types the registry does not know are kept as they are, cut to its 32 bits.
         *type = static_cast<std::uint32_t>(sqlite3_column_int64(st.get(), 0));
         const void* blob = sqlite3_column_blob(st.get(), 1);
@@ -182,13 +191,17 @@ public:
         if (!db_ || inTransaction_) return false;
         deadline_ = Clock::now() + kWriteWait;
         inTransaction_ = Exec("BEGIN IMMEDIATE");
+        if (!inTransaction_) Failed("beginning the save");
         return inTransaction_;
     }
 
     bool Commit() override {
         if (!inTransaction_) return false;
         deadline_ = Clock::now() + kWriteWait;
-        if (!Exec("COMMIT")) return false;
+        if (!Exec("COMMIT")) {
+            Failed("committing the save");
+            return false;
+        }
         inTransaction_ = false;
         return true;
     }
@@ -208,7 +221,10 @@ public:
         // first, so that even an unchanged value is really written: a store that cannot be
         // written fails here, as the registry would, rather than pass for saved.
         const bool own = !inTransaction_;
-        if (own && !Exec("BEGIN IMMEDIATE")) return false;
+        if (own && !Exec("BEGIN IMMEDIATE")) {
+            Failed("beginning the write");
+            return false;
+        }
         Statement del(db_, "DELETE FROM vals WHERE key = ?1 AND name = ?2");
         Statement ins(db_, "INSERT INTO vals (key, name, type, data) VALUES (?1, ?2, ?3, ?4)");
         // A zero-length blob needs a non-null pointer, or SQLite binds NULL.
@@ -220,8 +236,13 @@ public:
                         sqlite3_bind_blob(ins.get(), 4, size ? data : &empty,
                                           static_cast<int>(size), SQLITE_TRANSIENT) == SQLITE_OK &&
                         ins.Step() == SQLITE_DONE;
-        if (!own) return ok && sqlite3_get_autocommit(db_) == 0;
+        if (!own) {
+            if (ok && sqlite3_get_autocommit(db_) == 0) return true;
+            Failed(ok ? "writing (the save was rolled back)" : "writing");
+            return false;
+        }
         if (ok && Exec("COMMIT")) return true;
+        Failed("writing");
         Exec("ROLLBACK");
         return false;
     }
@@ -230,12 +251,35 @@ public:
         if (!db_) return false;
         deadline_ = Clock::now() + kWriteWait;
         Statement del(db_, "DELETE FROM vals WHERE key = ?1 AND name = ?2");
-        return del && del.BindText(1, key_) && del.BindText(2, name) && del.Step() == SQLITE_DONE;
+        if (del && del.BindText(1, key_) && del.BindText(2, name) && del.Step() == SQLITE_DONE)
+            return true;
+        Failed("removing");
+        return false;
     }
+
+    AnsiString Place() const override { return StoreFile(); }
+    AnsiString LastFailure() const override { return failure_; }
 
 private:
     enum class Found { Yes, No, Busy };
     enum class Kind { Ours, Foreign, Busy, Unreadable };
+
+    // SQLite's own words for what it last refused, its extended code, and the system's
+    // error behind it when there is one.
+    Status Failed(const char* doing) {
+        failure_ = doing;
+        if (!db_) return Status::Failed;
+        failure_ += std::string(": ") + sqlite3_errmsg(db_) + " (SQLite " +
+                    std::to_string(sqlite3_extended_errcode(db_));
+        if (const int err = sqlite3_system_errno(db_))
+            failure_ += std::string(", ") + std::strerror(err);
+        failure_ += ')';
+        return Status::Failed;
+    }
+
+    void FailedSystem(const std::string& what, int err) {
+        failure_ = what + ": " + std::strerror(err);
+    }
 
     // Waits for a busy store until the deadline of the running operation.
     static int OnBusy(void* self, int) {
@@ -248,6 +292,7 @@ private:
     bool Connect(const std::string& file, int flags) {
         if (sqlite3_open_v2(file.c_str(), &db_, flags | SQLITE_OPEN_NOFOLLOW, nullptr) !=
             SQLITE_OK) {
+            Failed("opening");
             sqlite3_close_v2(db_);
             db_ = nullptr;
             return false;
@@ -265,16 +310,24 @@ private:
     // out. Anything else is some other program's database and is left alone.
     Kind IsOurs() {
         Statement st(db_, "SELECT type, name FROM sqlite_master");
-        if (!st) return sqlite3_errcode(db_) == SQLITE_BUSY ? Kind::Busy : Kind::Unreadable;
+        if (!st) {
+            Failed("reading its layout");
+            return sqlite3_errcode(db_) == SQLITE_BUSY ? Kind::Busy : Kind::Unreadable;
+        }
         int rc;
         while ((rc = st.Step()) == SQLITE_ROW) {
             const auto* kind = reinterpret_cast<const char*>(sqlite3_column_text(st.get(), 0));
             const auto* name = reinterpret_cast<const char*>(sqlite3_column_text(st.get(), 1));
             const std::string k = kind ? kind : "", n = name ? name : "";
-            if (k != "table" || (n != "keys" && n != "vals") || !HasLayout(n)) return Kind::Foreign;
+            if (k != "table" || (n != "keys" && n != "vals") || !HasLayout(n)) {
+                failure_ =
+                    "not this program's store: it holds " + k + " '" + n + "', so it is left alone";
+                return Kind::Foreign;
+            }
         }
-        if (rc == SQLITE_BUSY) return Kind::Busy;
-        return rc == SQLITE_DONE ? Kind::Ours : Kind::Unreadable;
+        if (rc == SQLITE_DONE) return Kind::Ours;
+        Failed("reading its layout");
+        return rc == SQLITE_BUSY ? Kind::Busy : Kind::Unreadable;
     }
 
     // The columns of a table, each with its declared type, NOT NULL, key position and
@@ -369,20 +422,32 @@ private:
         // The root exists as soon as the store can be read.
         Statement st(db_, path.empty() ? "SELECT 1 FROM keys LIMIT 1"
                                        : "SELECT 1 FROM keys WHERE path = ?1");
-        if (!st) return sqlite3_errcode(db_) == SQLITE_BUSY ? Found::Busy : Found::No;
-        if (!path.empty() && !st.BindText(1, path)) return Found::No;
+        if (!st || (!path.empty() && !st.BindText(1, path))) {
+            Failed("looking for the key");
+            return sqlite3_errcode(db_) == SQLITE_BUSY ? Found::Busy : Found::No;
+        }
         int rc = st.Step();
-        if (rc == SQLITE_BUSY) return Found::Busy;
-        return rc == SQLITE_ROW || (path.empty() && rc == SQLITE_DONE) ? Found::Yes : Found::No;
+        if (rc == SQLITE_ROW || (path.empty() && rc == SQLITE_DONE)) return Found::Yes;
+        if (rc == SQLITE_DONE)
+            failure_ = "no such key";
+        else
+            Failed("looking for the key");
+        return rc == SQLITE_BUSY ? Found::Busy : Found::No;
     }
 
     // One wait for a busy store in all: a store still busy after it fails at the first
     // value.
     bool OpenForWriting(const std::string& file, const AnsiString& path) {
         deadline_ = Clock::now() + kWriteWait;
-        if (!MakeDirs(StoreDir())) return false;
+        if (!MakeDirs(StoreDir())) {
+            FailedSystem("making " + StoreDir(), errno);
+            return false;
+        }
         Tighten(StoreDir(), true);
-        if (!MakeFile(file)) return false;
+        if (!MakeFile(file)) {
+            FailedSystem("making the file", errno);
+            return false;
+        }
         Tighten(file, false);
         if (!Connect(file, SQLITE_OPEN_READWRITE)) return false;
         if (IsOurs() != Kind::Ours) return false;
@@ -431,6 +496,7 @@ private:
             }
         }
         if (ok && Exec("COMMIT")) return true;
+        Failed("making the key");
         Exec("ROLLBACK");
         return false;
     }
@@ -439,6 +505,7 @@ private:
     bool inTransaction_ = false;
     AnsiString key_;
     Clock::time_point deadline_;
+    AnsiString failure_;
 };
 
 } // namespace

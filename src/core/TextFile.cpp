@@ -4,6 +4,7 @@
 #include "Messages.h"
 
 #include <cerrno>
+#include <utility>
 
 int SystemErrorCode(int errnoValue) {
     switch (errnoValue) {
@@ -44,7 +45,11 @@ int SystemErrorCode(int errnoValue) {
     }
 }
 
-void RaiseInOutError(int code) { throw EInOutError(code, messages::InOutErrorMessage(code)); }
+void RaiseInOutError(int code, AnsiString cause) {
+    EInOutError e(code, messages::InOutErrorMessage(code));
+    e.Cause = std::move(cause);
+    throw e;
+}
 
 AnsiString ReadNamesFromFile(const AnsiString& path,
                              const std::function<void(const AnsiString&)>& append) {

@@ -34,8 +34,9 @@ int SystemErrorCode(int errnoValue);
 // it could wait for ever or never end. ERROR_CANT_ACCESS_FILE.
 inline constexpr int kNotAFileCode = 1920;
 
-// Throws the EInOutError for a system error code, with the message of the file failures.
-[[noreturn]] void RaiseInOutError(int code);
+// Throws the EInOutError for a system error code, with the message of the file failures;
+// cause, for the log, is what the system said when the code loses it (an errno's text).
+[[noreturn]] void RaiseInOutError(int code, AnsiString cause = {});
 
 // Opens the list file, divides it into names for append (ReadNames), closes it and gives
 // the first name. A failure at any point is raised at once; the file is released in any case.

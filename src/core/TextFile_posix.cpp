@@ -1,6 +1,7 @@
 #include "TextFile.h"
 
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <memory>
 #include <sys/stat.h>
@@ -9,6 +10,11 @@
 namespace {
 // ERROR_INVALID_HANDLE: the file was already closed.
 constexpr int kClosedFileCode = 6;
+
+// Several errno values share one code; the log keeps the system's own words.
+[[noreturn]] void RaiseSystemError(int err) {
+    RaiseInOutError(SystemErrorCode(err), std::strerror(err));
+}
 } // namespace
 
 struct TextFile::Handle {
@@ -22,24 +28,24 @@ TextFile::TextFile(const AnsiString& path) {
     do {
         fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     } while (fd < 0 && errno == EINTR);
-    if (fd < 0) RaiseInOutError(SystemErrorCode(errno));
+    if (fd < 0) RaiseSystemError(errno);
     handle->fd = fd;
     struct stat st;
     if (::fstat(fd, &st) != 0) {
         int err = errno;
         ::close(fd);
-        RaiseInOutError(SystemErrorCode(err));
+        RaiseSystemError(err);
     }
     // Opening a directory for reading succeeds here but is refused on Windows; refuse it
     // at the open as well, with the same code. Anything else that is not a plain file (a
     // pipe, /dev/zero, a socket) could block or never end.
     if (S_ISDIR(st.st_mode)) {
         ::close(fd);
-        RaiseInOutError(SystemErrorCode(EISDIR));
+        RaiseSystemError(EISDIR);
     }
     if (!S_ISREG(st.st_mode)) {
         ::close(fd);
-        RaiseInOutError(kNotAFileCode);
+        RaiseInOutError(kNotAFileCode, "not a plain file");
     }
     handle_ = handle.release();
 }
@@ -55,7 +61,7 @@ std::size_t TextFile::Read(char* buffer, std::size_t max) {
     do {
         n = ::read(handle_->fd, buffer, max);
     } while (n < 0 && errno == EINTR);
-    if (n < 0) RaiseInOutError(SystemErrorCode(errno));
+    if (n < 0) RaiseSystemError(errno);
     return static_cast<std::size_t>(n);
 }
 
@@ -65,5 +71,5 @@ void TextFile::Close() {
     // Linux releases the descriptor even when close fails, so it is never closed twice.
     handle_->fd = -1;
     // An interrupted close of a file only read from has lost nothing.
-    if (::close(fd) != 0 && errno != EINTR) RaiseInOutError(SystemErrorCode(errno));
+    if (::close(fd) != 0 && errno != EINTR) RaiseSystemError(errno);
 }

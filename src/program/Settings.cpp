@@ -1,7 +1,9 @@
 #include "Settings.h"
 
+#include "Exception.h"
 #include "RecordLedger.h"
 #include "SettingsRecord.h"
+#include "StoreLog.h"
 #include "TRegistry.h"
 #include "Unit1.h"
 #include "WhenOnScreen.h"
@@ -19,11 +21,19 @@ RecordLedger& Ledger() {
 
 void RestoreSettings() {
     TRegistry reg;
-    if (!reg.OpenKey(kKey, false)) return;
+    if (!reg.OpenKey(kKey, false)) {
+        LogStoreNotRead(reg.OpenFailure());
+        return;
+    }
     // Each value is applied before the next one is read, so a failure leaves the earlier
     // ones in effect.
     RecordReader rec(reg, Ledger());
-    for (const Setting& s : SettingsRecord()) s.set(rec.Read(s.name, s.type));
+    try {
+        for (const Setting& s : SettingsRecord()) s.set(rec.Read(s.name, s.type));
+    } catch (const ERegistryException& e) {
+        LogStoreFailure(e);
+        throw;
+    }
     reg.CloseKey();
 }
 
@@ -33,10 +43,15 @@ void SaveSettings() {
     TRegistry reg;
     // Not tested here: a key that cannot be opened fails at the first write.
     reg.OpenKey(kKey, true);
-    reg.StartTransaction();
-    RecordWriter rec(reg, Ledger());
-    for (const Setting& s : SettingsRecord()) rec.Write(s.name, s.type, s.get());
-    reg.Commit();
+    try {
+        reg.StartTransaction();
+        RecordWriter rec(reg, Ledger());
+        for (const Setting& s : SettingsRecord()) rec.Write(s.name, s.type, s.get());
+        reg.Commit();
+    } catch (const ERegistryException& e) {
+        LogStoreFailure(e);
+        throw;
+    }
     reg.CloseKey();
 }
 

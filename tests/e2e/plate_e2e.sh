@@ -19,6 +19,8 @@ here=$(cd "$(dirname "$0")" && pwd)
 PLAQO=$(realpath "$1")
 scenario=$2
 [ -x "$PLAQO" ] || fail "$PLAQO is not built"
+# The record's rows and the stored record come from tests/tst_storage/plaqo_record.
+[ -x "${PLAQO_RECORD:-}" ] || fail "PLAQO_RECORD (plaqo_record) is not set or not built"
 for tool in Xvfb openbox xdotool xwininfo xprop import sqlite3 iconv dbus-daemon wmctrl \
     xmessage; do
     command -v "$tool" >/dev/null || fail "$tool is missing: bash tools/install-deps.sh"
@@ -76,22 +78,27 @@ press_ok() {
     until_ok 10 gone "$about" || fail "About stayed on the screen after 了解"
 }
 
-# expected_record LEFT TOP WIDTH HEIGHT NAME: the eleven values as stored() lists them,
-# with the layout's font and colours and both switches off.
+# record_lines VALUES: each row of the record (plaqo_record rows) as stored() lists it,
+# NAME|TYPE|HEX, its bytes taken from the associative array named VALUES; a row without
+# a value there fails, so that a new setting is given its expected value.
+record_lines() {
+    local -n values=$1
+    local name type
+    while IFS='|' read -r name type; do
+        [ -n "${values[$name]+set}" ] || fail "no value given for the record's $name"
+        echo "$name|$type|${values[$name]}"
+    done < <("$PLAQO_RECORD" rows)
+}
+
+# expected_record LEFT TOP WIDTH HEIGHT NAME: the record as stored() lists it, with the
+# layout's font and colours and both switches off.
 expected_record() {
-    {
-        echo "BColor|4|$BTNFACE"
-        echo "FColor|4|$BTNFACE"
-        echo "FSize|4|$(le32 48)"
-        echo "Font|1|$(cp932_hex "$FACE")00"
-        echo "Height|4|$(le32 "$4")"
-        echo "Left|4|$(le32 "$1")"
-        echo "Memo|4|$(le32 0)"
-        echo "Name|1|$(cp932_hex "$5")00"
-        echo "Tenmetu|4|$(le32 0)"
-        echo "Top|4|$(le32 "$2")"
-        echo "Width|4|$(le32 "$3")"
-    } | LC_ALL=C sort
+    # shellcheck disable=SC2034 # read by record_lines
+    local -A want=([BColor]=$BTNFACE [FColor]=$BTNFACE [FSize]=$(le32 48)
+        [Font]=$(cp932_hex "$FACE")00 [Height]=$(le32 "$4") [Left]=$(le32 "$1")
+        [Memo]=$(le32 0) [Name]=$(cp932_hex "$5")00 [Tenmetu]=$(le32 0) [Top]=$(le32 "$2")
+        [Width]=$(le32 "$3"))
+    record_lines want | LC_ALL=C sort
 }
 
 check_record() {
@@ -218,25 +225,14 @@ scenario_close_saves() {
 
 # seed_record CONFIG: a stored record with a name and size of its own.
 seed_record() {
-    mkdir -p "$1/plaqo"
-    sqlite3 "$1/plaqo/registry.db" <<EOF
-CREATE TABLE keys (path TEXT PRIMARY KEY COLLATE NOCASE) WITHOUT ROWID;
-CREATE TABLE vals (key TEXT NOT NULL COLLATE NOCASE, name TEXT NOT NULL COLLATE NOCASE,
-                   type INTEGER NOT NULL, data BLOB NOT NULL, PRIMARY KEY (key, name)) WITHOUT ROWID;
-INSERT INTO keys VALUES ('Software'), ('Software\\Quillmoor'), ('Software\\Quillmoor\\Plaqo');
-INSERT INTO vals VALUES
-    ('Software\\Quillmoor\\Plaqo', 'Width', 4, x'F4010000'),
-    ('Software\\Quillmoor\\Plaqo', 'Height', 4, x'C8000000'),
-    ('Software\\Quillmoor\\Plaqo', 'Top', 4, x'0A000000'),
-    ('Software\\Quillmoor\\Plaqo', 'Left', 4, x'0A000000'),
-    ('Software\\Quillmoor\\Plaqo', 'Name', 1, x'5800'),
-    ('Software\\Quillmoor\\Plaqo', 'Font', 1, x'4100'),
-    ('Software\\Quillmoor\\Plaqo', 'FColor', 4, x'FF000000'),
-    ('Software\\Quillmoor\\Plaqo', 'FSize', 4, x'0C000000'),
-    ('Software\\Quillmoor\\Plaqo', 'BColor', 4, x'00FF0000'),
-    ('Software\\Quillmoor\\Plaqo', 'Tenmetu', 4, x'01000000'),
-    ('Software\\Quillmoor\\Plaqo', 'Memo', 4, x'01000000');
-EOF
+    # shellcheck disable=SC2034 # read by record_lines
+    local -A seed=([Width]=F4010000 [Height]=C8000000 [Top]=0A000000 [Left]=0A000000
+        [Name]=5800 [Font]=4100 [FColor]=FF000000 [FSize]=0C000000 [BColor]=00FF0000
+        [Tenmetu]=01000000 [Memo]=01000000)
+    local name type hex
+    record_lines seed | while IFS='|' read -r name type hex; do
+        "$PLAQO_RECORD" put "$1" "$name" "$type" "$hex"
+    done
 }
 
 scenario_missing_list() {
@@ -627,15 +623,14 @@ seed_bounds() {
     local name
     local -A v=([Left]=$2 [Top]=$3 [Width]=$4 [Height]=$5)
     for name in "${!v[@]}"; do
-        sqlite3 "$1/plaqo/registry.db" "update vals set data = x'$(le32 "${v[$name]}")'
-            where name = '$name'"
+        "$PLAQO_RECORD" put "$1" "$name" 4 "$(le32 "${v[$name]}")"
     done
 }
 
 # stored_value CONFIG NAME: a stored integer as a signed number.
 stored_value() {
     local hex
-    hex=$(sqlite3 "$1/plaqo/registry.db" "select hex(data) from vals where name = '$2'")
+    hex=$(stored "$1" | awk -F'|' -v n="$2" '$1 == n { print $3 }')
     local v=$((0x${hex:6:2}${hex:4:2}${hex:2:2}${hex:0:2}))
     echo $((v >= 0x80000000 ? v - 0x100000000 : v))
 }

@@ -348,9 +348,7 @@ le32() {
 
 # stored CONFIG: the record as "name|type|data" lines, sorted.
 stored() {
-    sqlite3 -readonly "$1/plaqo/registry.db" \
-        "select name, type, hex(data) from vals where key = 'Software\\Quillmoor\\Plaqo'" |
-        LC_ALL=C sort
+    "$PLAQO_RECORD" dump "$1"
 }
 
 # caption_ink WINDOW: how many pixels of the caption's text the window manager drew: the

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 
 // The per-user store reached directly, without TRegistry: SQLite on Linux, the
@@ -10,6 +11,12 @@
 class RawStore {
 public:
     RawStore();
+    // The store a program under test uses, as it is and left so at the end: on Linux the
+    // one under configRoot (its XDG_CONFIG_HOME), on Windows the user's own keys.
+    struct InPlace {
+        std::string configRoot;
+    };
+    explicit RawStore(const InPlace& place);
     ~RawStore();
     RawStore(const RawStore&) = delete;
     RawStore& operator=(const RawStore&) = delete;
@@ -27,9 +34,16 @@ public:
 
     bool KeyExists(const std::string& key) const;
 
+    // Every value of the key, by name. A store that another program holds for writing is
+    // waited for when wait is true; otherwise it is read as it can be now.
+    std::map<std::string, Value> Values(const std::string& key, bool wait = true) const;
+
     // Makes the next open for writing of TestKey fail; false when this store has no
     // way to do that.
     bool BlockKeyCreation();
+
+private:
+    bool owned_ = true;
 };
 
 // The key the cases use, with its leading backslash, and its two parents. On Windows

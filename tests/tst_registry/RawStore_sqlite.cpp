@@ -103,7 +103,10 @@ RawStore::RawStore() {
     setenv("HOME", tmpl.c_str(), 1);
 }
 
+RawStore::RawStore(const InPlace& place) : owned_(false) { CurrentRoot() = place.configRoot; }
+
 RawStore::~RawStore() {
+    if (!owned_) return;
     nftw(CurrentRoot().c_str(), OpenUp, 16, FTW_PHYS);
     nftw(CurrentRoot().c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS);
 }
@@ -166,6 +169,38 @@ bool RawStore::KeyExists(const std::string& key) const {
     bool found = sqlite3_step(st) == SQLITE_ROW;
     sqlite3_finalize(st);
     return found;
+}
+
+std::map<std::string, RawStore::Value> RawStore::Values(const std::string& key, bool wait) const {
+    std::map<std::string, Value> out;
+    if (!Exists(StoreFilePath())) return out;
+    sqlite3* db = nullptr;
+    // A store in the write-ahead log mode in a read-only directory, or one held by a writer
+    // that is not waited for, can only be read as unchanging.
+    int rc = sqlite3_open_v2(StoreFilePath().c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+    if (rc == SQLITE_OK &&
+        sqlite3_exec(db, "SELECT 1 FROM sqlite_master", nullptr, nullptr, nullptr) != SQLITE_OK) {
+        sqlite3_close(db);
+        rc = sqlite3_open_v2(("file:" + StoreFilePath() + "?immutable=1").c_str(), &db,
+                             SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
+    }
+    sqlite3_stmt* st = nullptr;
+    if (rc == SQLITE_OK) sqlite3_busy_timeout(db, wait ? 10000 : 0);
+    if (rc == SQLITE_OK &&
+        sqlite3_prepare_v2(db, "SELECT name, type, data FROM vals WHERE key = ?1", -1, &st,
+                           nullptr) == SQLITE_OK) {
+        sqlite3_bind_text(st, 1, key.data(), int(key.size()), SQLITE_TRANSIENT);
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            Value& v = out[reinterpret_cast<const char*>(sqlite3_column_text(st, 0))];
+            v.present = true;
+            v.type = std::uint32_t(sqlite3_column_int64(st, 1));
+            const void* p = sqlite3_column_blob(st, 2);
+            v.data.assign(static_cast<const char*>(p), sqlite3_column_bytes(st, 2));
+        }
+    }
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    return out;
 }
 
 bool RawStore::BlockKeyCreation() {

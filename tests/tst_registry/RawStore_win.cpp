@@ -19,7 +19,11 @@ void Clear() { RegDeleteTreeA(HKEY_CURRENT_USER, kTestParent); }
 
 RawStore::RawStore() { Clear(); }
 
-RawStore::~RawStore() { Clear(); }
+RawStore::RawStore(const InPlace&) : owned_(false) {}
+
+RawStore::~RawStore() {
+    if (owned_) Clear();
+}
 
 void RawStore::Put(const std::string& key, const std::string& name, std::uint32_t type,
                    const std::string& data) {
@@ -48,6 +52,29 @@ RawStore::Value RawStore::Get(const std::string& key, const std::string& name) c
     }
     RegCloseKey(k);
     return v;
+}
+
+std::map<std::string, RawStore::Value> RawStore::Values(const std::string& key, bool) const {
+    std::map<std::string, Value> out;
+    HKEY k = nullptr;
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, key.c_str(), 0, KEY_READ, &k) != ERROR_SUCCESS) return out;
+    for (DWORD i = 0;; ++i) {
+        char name[16384];
+        DWORD nameSize = sizeof name, type = 0, size = 0;
+        if (RegEnumValueA(k, i, name, &nameSize, nullptr, &type, nullptr, &size) != ERROR_SUCCESS)
+            break;
+        std::vector<BYTE> buf(size + 1);
+        nameSize = sizeof name;
+        if (RegEnumValueA(k, i, name, &nameSize, nullptr, &type, buf.data(), &size) !=
+            ERROR_SUCCESS)
+            break;
+        Value& v = out[std::string(name, nameSize)];
+        v.present = true;
+        v.type = type;
+        v.data.assign(reinterpret_cast<const char*>(buf.data()), size);
+    }
+    RegCloseKey(k);
+    return out;
 }
 
 bool RawStore::KeyExists(const std::string& key) const { return userkeys::Exists(key.c_str()); }

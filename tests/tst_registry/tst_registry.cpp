@@ -10,6 +10,7 @@
 
 #include <cctype>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -307,6 +308,43 @@ CASE("a key that cannot be created fails every write, naming the value") {
     CHECK_THROWS(ERegistryException, reg.WriteBool("Memo", true), msg);
     CHECK_EQ(msg, WriteFailure("Memo"));
     CHECK(!store.KeyExists(kTestKeyRaw));
+}
+
+CASE("each failure carries its cause: the store, the value and why") {
+    TRegistry reg;
+    // What follows the store's place: the key, the value and why.
+    auto cause = [&](auto act) -> std::string {
+        try {
+            act();
+        } catch (const ERegistryException& e) {
+            const auto at = e.Cause.find(kTestKeyRaw);
+            return at == std::string::npos ? "<no key in> " + e.Cause : e.Cause.substr(at);
+        }
+        return "<no failure>";
+    };
+    {
+        RawStore store;
+        store.Put(kTestKeyRaw, "Width", kSz, "abc\0"s);
+        CHECK(reg.OpenKey(kTestKey, false));
+        CHECK_EQ(cause([&] { reg.ReadInteger("Height"); }),
+                 kTestKeyRaw + "\\Height: no such value"s);
+        CHECK_EQ(cause([&] { reg.ReadInteger("Width"); }),
+                 kTestKeyRaw + "\\Width: stored as type 1, 4 bytes"s);
+        reg.CloseKey();
+        CHECK(!reg.OpenKey("\\Software\\NoSuchKeyHere", false));
+        CHECK(reg.OpenFailure().find(": Software\\NoSuchKeyHere: ") != std::string::npos);
+    }
+    RawStore store;
+
+    if (!store.BlockKeyCreation()) SKIP_CASE("no way to refuse a key on this system");
+    CHECK(!reg.OpenKey(kTestKey, true));
+    // The write fails for the reason the key could not be made, and says so.
+    const std::string refused = cause([&] { reg.WriteInteger("Width", 365); });
+    const std::string lead = kTestKeyRaw + "\\Width: "s;
+    CHECK_EQ(refused.substr(0, lead.size()), lead);
+    const std::string why = refused.substr(lead.size());
+    CHECK(!why.empty() && why != "refused");
+    CHECK(reg.OpenFailure().ends_with(": " + why));
 }
 
 namespace {

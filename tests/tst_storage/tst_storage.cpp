@@ -8,6 +8,7 @@
 
 #include "AppFixture.h"
 #include "Exception.h"
+#include "RawStore.h"
 #include "SettingsRecord.h"
 
 #include <QDirIterator>
@@ -48,8 +49,14 @@ QByteArray Le32(qint32 v) {
 QByteArray DInt(qint32 v) { return "4:" + Le32(v).toHex(); }
 QByteArray DStr(QByteArray s) { return "1:" + s.append('\0').toHex(); }
 
-// The record's values with their types and data, as any SQLite client reads them.
-// waitMs: how long a store that another connection holds is waited for.
+// The config root (XDG_CONFIG_HOME) of a store file laid out as ROOT/plaqo/registry.db.
+std::string ConfigRootOf(const QString& file) {
+    return QFileInfo(QFileInfo(file).path()).path().toStdString();
+}
+
+// The record's values with their types and data, read through the store-neutral RawStore,
+// and SQLite's own integrity check. waitMs: how long a store that another connection
+// holds is waited for (0: read as it is).
 Output DumpStore(const QString& file, bool recover, int waitMs = 10000) {
     Output r;
     if (!QFileInfo::exists(file)) {
@@ -82,23 +89,16 @@ Output DumpStore(const QString& file, bool recover, int waitMs = 10000) {
         }
         sqlite3_finalize(st);
         r["integrity"] = integrity;
-        int n = 0;
-        if (sqlite3_prepare_v2(db, "SELECT name, type, hex(data) FROM vals WHERE key = ?1", -1, &st,
-                               nullptr) == SQLITE_OK) {
-            sqlite3_bind_text(st, 1, kKeyPath, -1, SQLITE_STATIC);
-            while (sqlite3_step(st) == SQLITE_ROW) {
-                const auto* name = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
-                const auto* hex = reinterpret_cast<const char*>(sqlite3_column_text(st, 2));
-                r[name] = Num(sqlite3_column_int64(st, 1)) + ':' + QByteArray(hex).toLower();
-                ++n;
-            }
-        }
-        sqlite3_finalize(st);
-        r["count"] = Num(n);
     } else {
         r["integrity"] = sqlite3_errmsg(db);
     }
     sqlite3_close(db);
+    const RawStore store(RawStore::InPlace{ConfigRootOf(file)});
+    const auto values = store.Values(kKeyPath, waitMs > 0);
+    for (const auto& [name, v] : values)
+        r[QByteArray::fromStdString(name)] =
+            Num(v.type) + ':' + QByteArray::fromStdString(v.data).toHex();
+    r["count"] = Num(qint64(values.size()));
     return r;
 }
 
@@ -551,31 +551,14 @@ enum StoreKind {
 QString StoreDir(const QTemporaryDir& d) { return d.filePath(u"config/plaqo"_qs); }
 QString StoreFile(const QTemporaryDir& d) { return d.filePath(u"config/plaqo/registry.db"_qs); }
 
-// The store laid out as the program writes it, holding the record's values as given.
+// The store laid out as the program writes it, holding the record's values as given,
+// written through the store-neutral RawStore. file is ROOT/plaqo/registry.db.
 void CreateStore(const QString& file, const Record& record) {
+    QVERIFY(!record.isEmpty());
     QDir().mkpath(QFileInfo(file).path());
-    sqlite3* db = nullptr;
-    QCOMPARE(sqlite3_open(file.toLocal8Bit().constData(), &db), SQLITE_OK);
-    const char* schema = "CREATE TABLE keys (path TEXT PRIMARY KEY COLLATE NOCASE) WITHOUT ROWID;"
-                         "CREATE TABLE vals (key  TEXT NOT NULL COLLATE NOCASE,"
-                         "                   name TEXT NOT NULL COLLATE NOCASE,"
-                         "                   type INTEGER NOT NULL,"
-                         "                   data BLOB NOT NULL,"
-                         "                   PRIMARY KEY (key, name)) WITHOUT ROWID;"
-                         "INSERT INTO keys VALUES ('Software'), ('Software\\Quillmoor'),"
-                         "                        ('Software\\Quillmoor\\Plaqo');";
-    QCOMPARE(sqlite3_exec(db, schema, nullptr, nullptr, nullptr), SQLITE_OK);
-    for (const Value& v : record) {
-        sqlite3_stmt* st = nullptr;
-        sqlite3_prepare_v2(db, "INSERT INTO vals VALUES (?1, ?2, ?3, ?4)", -1, &st, nullptr);
-        sqlite3_bind_text(st, 1, kKeyPath, -1, SQLITE_STATIC);
-        sqlite3_bind_text(st, 2, v.name.constData(), int(v.name.size()), SQLITE_STATIC);
-        sqlite3_bind_int(st, 3, v.type);
-        sqlite3_bind_blob(st, 4, v.data.constData(), int(v.data.size()), SQLITE_STATIC);
-        QCOMPARE(sqlite3_step(st), SQLITE_DONE);
-        sqlite3_finalize(st);
-    }
-    sqlite3_close(db);
+    RawStore store(RawStore::InPlace{ConfigRootOf(file)});
+    for (const Value& v : record)
+        store.Put(kKeyPath, v.name.toStdString(), std::uint32_t(v.type), v.data.toStdString());
 }
 
 bool GiveToNobody(const QString& root) {
@@ -592,20 +575,38 @@ QByteArray FileBytes(const QString& path) {
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
 }
 
+// What the child logs: with its logging rules (none: as a user runs it), its error
+// output is kept, each line led by its category.
+struct Log {
+    QByteArray rules;
+    QByteArray* errors;
+};
+
 // Runs one start of the plate; whenWaiting runs when the child says it waits, and the
 // child then goes on.
 Output RunChild(const QString& dir, const QStringList& steps,
-                const std::function<void()>& whenWaiting = {}) {
+                const std::function<void()>& whenWaiting = {}, const Log* log = nullptr) {
     QProcess p;
     p.setProgram(QCoreApplication::applicationFilePath());
     p.setArguments(QStringList{u"--child"_qs, dir} + steps);
-    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    if (log) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(u"QT_LOGGING_RULES"_qs);
+        env.remove(u"QT_LOGGING_CONF"_qs);
+        if (!log->rules.isEmpty())
+            env.insert(u"QT_LOGGING_RULES"_qs, QString::fromUtf8(log->rules));
+        env.insert(u"QT_MESSAGE_PATTERN"_qs, u"%{category}: %{message}"_qs);
+        p.setProcessEnvironment(env);
+    } else {
+        p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    }
     p.start();
     QByteArray all;
     bool answered = false;
     QDeadlineTimer limit(120000); // only against a hung child
     while (!p.waitForFinished(100) && p.state() != QProcess::NotRunning) {
         all += p.readAllStandardOutput();
+        if (log) *log->errors += p.readAllStandardError();
         if (!answered && all.contains("\nwaiting=1\n")) {
             answered = true;
             if (whenWaiting) whenWaiting();
@@ -619,6 +620,7 @@ Output RunChild(const QString& dir, const QStringList& steps,
         }
     }
     all += p.readAllStandardOutput();
+    if (log) *log->errors += p.readAllStandardError();
     Output out;
     for (const QByteArray& line : all.split('\n')) {
         const qsizetype eq = line.indexOf('=');
@@ -684,6 +686,81 @@ void CheckSaves(const Output& out) {
     }
 }
 
+// Lays out the case's directory: the owner list and the store as the kinds say; a case
+// that needs an ordinary user to meet the file modes gets the step that makes it one.
+void Prepare(const QTemporaryDir& dir, int listKind, const QByteArray& list, int storeKind,
+             const Record& record, QStringList& steps) {
+    QDir().mkpath(dir.filePath(u"config"_qs));
+    const QString listPath = dir.filePath(u"plaqo.lst"_qs);
+    if (listKind == ListDirectory) {
+        QVERIFY(QDir().mkdir(listPath));
+    } else if (listKind == ListHugeLine) {
+        // Made here, not in the table, so that the run holds it only while it is needed.
+        QFile f(listPath);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        const QByteArray block(1 << 20, 'N');
+        for (int i = 0; i < 200; ++i) f.write(block);
+        f.write("\r\nB\r\n");
+    } else if (listKind != ListMissing) {
+        QFile f(listPath);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(list);
+        f.close();
+        if (listKind == ListUnreadable) QVERIFY(chmod(listPath.toLocal8Bit().constData(), 0) == 0);
+    }
+    const QByteArray storeFile = StoreFile(dir).toLocal8Bit();
+    const QByteArray storeDir = StoreDir(dir).toLocal8Bit();
+    if (storeKind == Damaged) {
+        QDir().mkpath(StoreDir(dir));
+        QFile f(StoreFile(dir));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        for (int i = 0; i < 256; ++i) f.write("this is not an SQLite database\n");
+    } else if (storeKind == StoreSymlink) {
+        // A store of the program's own layout, but reached through a link.
+        const QString real = dir.filePath(u"elsewhere.db"_qs);
+        CreateStore(StoreFile(dir), record);
+        if (QTest::currentTestFailed()) return;
+        QVERIFY(QFile::rename(StoreFile(dir), real));
+        QVERIFY(QFile::link(real, StoreFile(dir)));
+    } else if (storeKind == StoreIsDirectory) {
+        QVERIFY(QDir().mkpath(StoreFile(dir)));
+    } else if (storeKind == ForeignDatabase || storeKind == OtherLayout) {
+        QDir().mkpath(StoreDir(dir));
+        sqlite3* db = nullptr;
+        QCOMPARE(sqlite3_open(storeFile.constData(), &db), SQLITE_OK);
+        const char* sql =
+            storeKind == ForeignDatabase
+                ? "CREATE TABLE notes (id INTEGER PRIMARY KEY, text TEXT);"
+                  "INSERT INTO notes (text) VALUES ('mine');"
+                : "CREATE TABLE keys (path TEXT PRIMARY KEY) WITHOUT ROWID;"
+                  "CREATE TABLE vals (key TEXT, name TEXT, value TEXT, PRIMARY KEY (key, name));";
+        QCOMPARE(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(db);
+    } else if (storeKind != NoStore) {
+        CreateStore(StoreFile(dir), record);
+        if (QTest::currentTestFailed()) return;
+    }
+    if (storeKind == WalReadOnlyDir) {
+        sqlite3* db = nullptr;
+        QCOMPARE(sqlite3_open(storeFile.constData(), &db), SQLITE_OK);
+        QCOMPARE(sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(db);
+        QVERIFY(!QFileInfo::exists(StoreFile(dir) + u"-shm"_qs));
+    }
+    if (storeKind == ReadOnlyFile) chmod(storeFile.constData(), 0444);
+    if (storeKind == ReadOnlyDir || storeKind == WalReadOnlyDir) chmod(storeDir.constData(), 0500);
+    if (storeKind == LooseModes) {
+        chmod(storeDir.constData(), 0755);
+        chmod(storeFile.constData(), 0644);
+    }
+    const bool asUser = listKind == ListUnreadable || storeKind == ReadOnlyFile ||
+                        storeKind == ReadOnlyDir || storeKind == WalReadOnlyDir;
+    if (asUser) {
+        if (geteuid() == 0) QVERIFY(GiveToNobody(dir.path()));
+        steps.prepend(u"nobody"_qs);
+    }
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(Record)
@@ -700,6 +777,9 @@ private slots:
     void readerWaitsForAStoreHeldLong();
     void busySaveWaitsOnce();
     void killedMidSaveKeepsTheOldRecord();
+    void causesAreLoggedWhenAsked_data();
+    void causesAreLoggedWhenAsked();
+    void manualListsTheRecord();
 };
 
 void TestStorage::startup_data() {
@@ -1053,75 +1133,10 @@ void TestStorage::startup() {
 
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    QDir().mkpath(dir.filePath(u"config"_qs));
-    const QString listPath = dir.filePath(u"plaqo.lst"_qs);
-    if (listKind == ListDirectory) {
-        QVERIFY(QDir().mkdir(listPath));
-    } else if (listKind == ListHugeLine) {
-        // Made here, not in the table, so that the run holds it only while it is needed.
-        QFile f(listPath);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        const QByteArray block(1 << 20, 'N');
-        for (int i = 0; i < 200; ++i) f.write(block);
-        f.write("\r\nB\r\n");
-    } else if (listKind != ListMissing) {
-        QFile f(listPath);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(list);
-        f.close();
-        if (listKind == ListUnreadable) QVERIFY(chmod(listPath.toLocal8Bit().constData(), 0) == 0);
-    }
+    Prepare(dir, listKind, list, storeKind, record, steps);
+    if (QTest::currentTestFailed()) return;
     const QByteArray storeFile = StoreFile(dir).toLocal8Bit();
     const QByteArray storeDir = StoreDir(dir).toLocal8Bit();
-    if (storeKind == Damaged) {
-        QDir().mkpath(StoreDir(dir));
-        QFile f(StoreFile(dir));
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        for (int i = 0; i < 256; ++i) f.write("this is not an SQLite database\n");
-    } else if (storeKind == StoreSymlink) {
-        // A store of the program's own layout, but reached through a link.
-        const QString real = dir.filePath(u"elsewhere.db"_qs);
-        CreateStore(real, record);
-        if (QTest::currentTestFailed()) return;
-        QVERIFY(QDir().mkpath(StoreDir(dir)));
-        QVERIFY(QFile::link(real, StoreFile(dir)));
-    } else if (storeKind == StoreIsDirectory) {
-        QVERIFY(QDir().mkpath(StoreFile(dir)));
-    } else if (storeKind == ForeignDatabase || storeKind == OtherLayout) {
-        QDir().mkpath(StoreDir(dir));
-        sqlite3* db = nullptr;
-        QCOMPARE(sqlite3_open(storeFile.constData(), &db), SQLITE_OK);
-        const char* sql =
-            storeKind == ForeignDatabase
-                ? "CREATE TABLE notes (id INTEGER PRIMARY KEY, text TEXT);"
-                  "INSERT INTO notes (text) VALUES ('mine');"
-                : "CREATE TABLE keys (path TEXT PRIMARY KEY) WITHOUT ROWID;"
-                  "CREATE TABLE vals (key TEXT, name TEXT, value TEXT, PRIMARY KEY (key, name));";
-        QCOMPARE(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK);
-        sqlite3_close(db);
-    } else if (storeKind != NoStore) {
-        CreateStore(StoreFile(dir), record);
-        if (QTest::currentTestFailed()) return;
-    }
-    if (storeKind == WalReadOnlyDir) {
-        sqlite3* db = nullptr;
-        QCOMPARE(sqlite3_open(storeFile.constData(), &db), SQLITE_OK);
-        QCOMPARE(sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr), SQLITE_OK);
-        sqlite3_close(db);
-        QVERIFY(!QFileInfo::exists(StoreFile(dir) + u"-shm"_qs));
-    }
-    if (storeKind == ReadOnlyFile) chmod(storeFile.constData(), 0444);
-    if (storeKind == ReadOnlyDir || storeKind == WalReadOnlyDir) chmod(storeDir.constData(), 0500);
-    if (storeKind == LooseModes) {
-        chmod(storeDir.constData(), 0755);
-        chmod(storeFile.constData(), 0644);
-    }
-    const bool asUser = listKind == ListUnreadable || storeKind == ReadOnlyFile ||
-                        storeKind == ReadOnlyDir || storeKind == WalReadOnlyDir;
-    if (asUser) {
-        if (geteuid() == 0) QVERIFY(GiveToNobody(dir.path()));
-        steps.prepend(u"nobody"_qs);
-    }
     const bool storeMustStay = storeKind != NoStore && storeKind != Stored &&
                                storeKind != LooseModes && storeKind != StoreIsDirectory;
     const QByteArray before = FileBytes(StoreFile(dir));
@@ -1337,6 +1352,100 @@ void TestStorage::killedMidSaveKeepsTheOldRecord() {
         QVERIFY2(saved[i] != Dumped(*was), k.constData()); // the save changes every value
         QCOMPARE(k + '=' + db.value(k), k + '=' + Dumped(*was));
     }
+}
+
+void TestStorage::causesAreLoggedWhenAsked_data() {
+    QTest::addColumn<int>("listKind");
+    QTest::addColumn<int>("storeKind");
+    QTest::addColumn<bool>("lockAtSave");
+    QTest::addColumn<QByteArray>("category");
+    QTest::addColumn<QString>("place");
+    QTest::addColumn<QByteArray>("cause");
+
+    const QString store = u"config/plaqo/registry.db"_qs, list = u"plaqo.lst"_qs;
+    QTest::newRow("store file read-only")
+        << int(ListFile) << int(ReadOnlyFile) << false << QByteArray("plaqo.store") << store
+        << QByteArray("attempt to write a readonly database");
+    QTest::newRow("store not a database")
+        << int(ListFile) << int(Damaged) << false << QByteArray("plaqo.store") << store
+        << QByteArray("file is not a database");
+    QTest::newRow("store locked at the save")
+        << int(ListFile) << int(Stored) << true << QByteArray("plaqo.store") << store
+        << QByteArray("database is locked");
+    // A first start reads nothing, and says why.
+    QTest::newRow("no store yet") << int(ListFile) << int(NoStore) << false
+                                  << QByteArray("plaqo.store") << store
+                                  << QByteArray("No such file or directory");
+    QTest::newRow("list unreadable")
+        << int(ListUnreadable) << int(Stored) << false << QByteArray("plaqo.list") << list
+        << QByteArray("Permission denied");
+    QTest::newRow("list is a directory")
+        << int(ListDirectory) << int(Stored) << false << QByteArray("plaqo.list") << list
+        << QByteArray("Is a directory");
+}
+
+void TestStorage::causesAreLoggedWhenAsked() {
+    QFETCH(int, listKind);
+    QFETCH(int, storeKind);
+    QFETCH(bool, lockAtSave);
+    QFETCH(QByteArray, category);
+    QFETCH(QString, place);
+    QFETCH(QByteArray, cause);
+
+    // The same start with the categories on, then as a user runs it.
+    for (const QByteArray rules : {QByteArray("plaqo.*=true"), QByteArray()}) {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        QStringList steps{u"show:s"_qs, u"close:c"_qs};
+        if (lockAtSave) steps.insert(1, u"wait"_qs);
+        Prepare(dir, listKind, kList, storeKind, StoredRecord(), steps);
+        if (QTest::currentTestFailed()) return;
+        sqlite3* other = nullptr;
+        QByteArray errors;
+        const Log log{rules, &errors};
+        const Output out = RunChild(
+            dir.path(), steps,
+            [&] {
+                QCOMPARE(sqlite3_open(StoreFile(dir).toLocal8Bit().constData(), &other), SQLITE_OK);
+                QCOMPARE(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr),
+                         SQLITE_OK);
+            },
+            &log);
+        sqlite3_close(other);
+        chmod(StoreDir(dir).toLocal8Bit().constData(), 0700);
+        if (out.contains("skip")) QSKIP(out.value("skip").constData());
+        QCOMPARE(out.value("exit.code"), QByteArray("0"));
+
+        const QByteArray path = dir.filePath(place).toLocal8Bit();
+        QByteArrayList logged;
+        for (const QByteArray& line : errors.split('\n'))
+            if (line.startsWith("plaqo.")) logged << line;
+        if (rules.isEmpty()) {
+            QVERIFY2(logged.isEmpty(), logged.join('\n').constData());
+            continue;
+        }
+        const bool found = std::any_of(logged.begin(), logged.end(), [&](const QByteArray& l) {
+            return l.startsWith(category + ": ") && l.contains(path) && l.contains(cause);
+        });
+        QVERIFY2(
+            found,
+            (category + " with " + path + " and " + cause + " not in:\n" + errors).constData());
+    }
+}
+
+void TestStorage::manualListsTheRecord() {
+    QFile manual(QStringLiteral(PLAQO_MANUAL));
+    QVERIFY(manual.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(manual.readAll()).replace(u'\n', u' ');
+    const QRegularExpressionMatch m = QRegularExpression(u"\\(values ([^)]*)\\)"_qs).match(text);
+    QVERIFY2(m.hasMatch(), "no \"(values ...)\" in the manual's SETTINGS");
+    QStringList listed = m.captured(1).split(u", "_qs);
+    // "..., Tenmetu and Memo"
+    const QStringList last = listed.takeLast().split(u" and "_qs);
+    listed << last;
+    QStringList record;
+    for (const Setting& s : SettingsRecord()) record << QString::fromLatin1(s.name);
+    QCOMPARE(listed, record);
 }
 
 int main(int argc, char** argv) {

@@ -21,7 +21,7 @@ SM=$(realpath "$2")
 scenario=$3
 [ -x "$PLAQO" ] || fail "$PLAQO is not built"
 [ -x "$SM" ] || fail "$SM is not built"
-for tool in Xvfb openbox xdotool xwininfo xprop sqlite3 iconv weston; do
+for tool in Xvfb openbox xdotool xwininfo xprop iconv weston; do
     command -v "$tool" >/dev/null || fail "$tool is missing: bash tools/install-deps.sh"
 done
 
@@ -179,8 +179,7 @@ scenario_session_manager() {
     sm save
     until_ok 10 sm_says "save-done 1" || fail "the log-out's question got no yes: $(cat "$work/sm.out")"
     expect_stored "$place" "${NAMES[0]}"
-    sqlite3 "$work/config/plaqo/registry.db" \
-        "update vals set data = x'$(cp932_hex "${NAMES[2]}")00' where name = 'Name'"
+    "$PLAQO_RECORD" put "$work/config" Name 1 "$(cp932_hex "${NAMES[2]}")00"
     sm die
     expect_end "after the log-out"
     expect_stored "$place" "${NAMES[2]}"

@@ -22,7 +22,8 @@ scenarios=("$@")
 ((${#scenarios[@]})) || scenarios=(place minimise dialogs)
 scenario=$WM
 [ -x "$PLAQO" ] || fail "$PLAQO is not built"
-for tool in Xvfb "$WM" xdotool xwininfo xprop sqlite3 iconv dbus-daemon wmctrl; do
+[ -x "${PLAQO_RECORD:-}" ] || fail "PLAQO_RECORD (plaqo_record) is not set or not built"
+for tool in Xvfb "$WM" xdotool xwininfo xprop iconv dbus-daemon wmctrl; do
     command -v "$tool" >/dev/null || fail "$tool is missing: bash tools/install-deps.sh"
 done
 /usr/bin/python3 -c 'import gi; gi.require_version("Wnck", "3.0")' 2>/dev/null ||
@@ -41,32 +42,30 @@ tasklist() {
 
 # seed_bounds CONFIG LEFT TOP WIDTH HEIGHT: a stored record with those bounds.
 seed_bounds() {
+    local name type hex
     mkdir -p "$1/plaqo"
-    sqlite3 "$1/plaqo/registry.db" <<SQL
-CREATE TABLE keys (path TEXT PRIMARY KEY COLLATE NOCASE) WITHOUT ROWID;
-CREATE TABLE vals (key TEXT NOT NULL COLLATE NOCASE, name TEXT NOT NULL COLLATE NOCASE,
-                   type INTEGER NOT NULL, data BLOB NOT NULL, PRIMARY KEY (key, name)) WITHOUT ROWID;
-INSERT INTO keys VALUES ('Software'), ('Software\\Quillmoor'), ('Software\\Quillmoor\\Plaqo');
-INSERT INTO vals VALUES
-    ('Software\\Quillmoor\\Plaqo', 'Left', 4, x'$(le32 "$2")'),
-    ('Software\\Quillmoor\\Plaqo', 'Top', 4, x'$(le32 "$3")'),
-    ('Software\\Quillmoor\\Plaqo', 'Width', 4, x'$(le32 "$4")'),
-    ('Software\\Quillmoor\\Plaqo', 'Height', 4, x'$(le32 "$5")'),
-    ('Software\\Quillmoor\\Plaqo', 'Name', 1, x'$(cp932_hex "山田 太郎")00'),
-    ('Software\\Quillmoor\\Plaqo', 'Font', 1, x'$(cp932_hex "ＭＳ Ｐゴシック")00'),
-    ('Software\\Quillmoor\\Plaqo', 'FColor', 4, x'0F000080'),
-    ('Software\\Quillmoor\\Plaqo', 'FSize', 4, x'$(le32 48)'),
-    ('Software\\Quillmoor\\Plaqo', 'BColor', 4, x'0F000080'),
-    ('Software\\Quillmoor\\Plaqo', 'Tenmetu', 4, x'$(le32 0)'),
-    ('Software\\Quillmoor\\Plaqo', 'Memo', 4, x'$(le32 0)');
-SQL
+    while read -r name type hex; do
+        "$PLAQO_RECORD" put "$1" "$name" "$type" "$hex"
+    done <<EOF2
+Left 4 $(le32 "$2")
+Top 4 $(le32 "$3")
+Width 4 $(le32 "$4")
+Height 4 $(le32 "$5")
+Name 1 $(cp932_hex "山田 太郎")00
+Font 1 $(cp932_hex "ＭＳ Ｐゴシック")00
+FColor 4 0F000080
+FSize 4 $(le32 48)
+BColor 4 0F000080
+Tenmetu 4 $(le32 0)
+Memo 4 $(le32 0)
+EOF2
 }
 
 # stored_bounds CONFIG: "LEFT TOP WIDTH HEIGHT" as stored.
 stored_bounds() {
     local name hex v out=()
     for name in Left Top Width Height; do
-        hex=$(sqlite3 "$1/plaqo/registry.db" "select hex(data) from vals where name = '$name'")
+        hex=$(stored "$1" | sed -n "s/^$name|[0-9]*|//p")
         v=$((0x${hex:6:2}${hex:4:2}${hex:2:2}${hex:0:2}))
         out+=($((v >= 0x80000000 ? v - 0x100000000 : v)))
     done

@@ -1,3 +1,4 @@
+#include "NetworkFileSystem.h"
 #include "RegistryBackend.h"
 
 #include <cerrno>
@@ -9,7 +10,6 @@
 #include <sqlite3.h>
 #include <string>
 #include <sys/stat.h>
-#include <sys/vfs.h>
 #include <unistd.h>
 
 namespace {
@@ -55,33 +55,6 @@ void Tighten(const std::string& path, bool directory) {
     if (lstat(path.c_str(), &st) != 0 || st.st_uid != geteuid()) return;
     if (directory ? !S_ISDIR(st.st_mode) : !S_ISREG(st.st_mode)) return;
     if (st.st_mode & 077) chmod(path.c_str(), st.st_mode & 0700);
-}
-
-// A network file system shares no memory between hosts: the write-ahead log cannot
-// be used there.
-bool OnNetworkFileSystem(const std::string& dir) {
-    struct statfs fs;
-    if (statfs(dir.c_str(), &fs) != 0) return true;
-    switch (static_cast<unsigned long>(fs.f_type)) {
-    case 0x6969:     // NFS
-    case 0x517B:     // SMB
-    case 0xFF534D42: // CIFS
-    case 0xFE534D42: // SMB2
-    case 0x564C:     // NCP
-    case 0x73757245: // Coda
-    case 0x7461636F: // OCFS2
-    case 0x47504653: // GPFS
-    case 0x01161970: // GFS2
-    case 0x65735546: // FUSE (sshfs and the like)
-    case 0x6B414653: // AFS
-    case 0x5346414F: // OpenAFS
-    case 0x013111A8: // IBRIX
-    case 0x00C36400: // Ceph
-    case 0x0BD00BD0: // Lustre
-        return true;
-    default:
-        return false;
-    }
 }
 
 // Creates dir and its missing parents, each private to the user.

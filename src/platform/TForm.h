@@ -49,7 +49,6 @@ public:
     // Hidden: show handler, then visible, raised and activated. Visible: only raised and
     // activated.
     void Show();
-    void Hide() { hide(); }
     // Asks the close query, as the close box does.
     void Close() { close(); }
 

@@ -59,8 +59,7 @@ int RunStartWithOwnEntry(int showCommand) {
     Application->ShowMainForm(showCommand);
     QCoreApplication::processEvents();
     std::printf("shown plate=%d minimized=%d name=%s entry=%d\n", Form1->isVisible(),
-                Form1->isMinimized(), Form1->Label1->Caption().c_str(),
-                EntryWindow()->isVisible());
+                Form1->isMinimized(), Form1->Label1->Caption().c_str(), EntryWindow()->isVisible());
     // Minimising the plate leaves the settings dialog as it is.
     Form1->SetWindowState(wsNormal);
     Form2->Show();

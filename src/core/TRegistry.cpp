@@ -9,34 +9,23 @@
 
 namespace {
 
-// The texts are written as code page 932 escapes so that the file compiles the same
-// with any compiler, whatever its execution character set.
-
-[[noreturn]] void RaiseReadFailure(const AnsiString& name, AnsiString cause) {
-    // "'%s' の取得に失敗しました"
-    ERegistryException e("'" + name +
-                         "' \x82\xCC\x8E\xE6\x93\xBE\x82\xC9\x8E\xB8\x94\x73\x82\xB5\x82\xDC"
-                         "\x82\xB5\x82\xBD");
+// A failure names the value; the cause goes only to the log.
+[[noreturn]] void Raise(const AnsiString& name, const AnsiString& what, AnsiString cause) {
+    ERegistryException e("'" + name + "' " + what);
     e.Cause = std::move(cause);
     throw e;
+}
+
+[[noreturn]] void RaiseReadFailure(const AnsiString& name, AnsiString cause) {
+    Raise(name, "の取得に失敗しました"_sj, std::move(cause));
 }
 
 [[noreturn]] void RaiseTypeFailure(const AnsiString& name, AnsiString cause) {
-    // "'%s' のﾃﾞｰﾀ型が不正です"
-    ERegistryException e("'" + name +
-                         "' \x82\xCC\xC3\xDE\xB0\xC0\x8C\x5E\x82\xAA\x95\x73\x90\xB3\x82\xC5"
-                         "\x82\xB7");
-    e.Cause = std::move(cause);
-    throw e;
+    Raise(name, "のﾃﾞｰﾀ型が不正です"_sj, std::move(cause));
 }
 
 [[noreturn]] void RaiseWriteFailure(const AnsiString& name, AnsiString cause) {
-    // "'%s' の設定に失敗しました"
-    ERegistryException e("'" + name +
-                         "' \x82\xCC\x90\xDD\x92\xE8\x82\xC9\x8E\xB8\x94\x73\x82\xB5\x82\xDC"
-                         "\x82\xB5\x82\xBD");
-    e.Cause = std::move(cause);
-    throw e;
+    Raise(name, "の設定に失敗しました"_sj, std::move(cause));
 }
 
 // Why a value could not be read, as the store answered.

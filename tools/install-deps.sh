@@ -25,6 +25,8 @@ pkgs=(
     # The window managers of the common desktops for tests/e2e/wm_e2e.sh, the Breeze
     # decoration KWin draws on Plasma, and libwnck for Python to act as their tasklist.
     xfwm4 metacity mutter kwin-x11 kwin-style-breeze icewm python3-gi gir1.2-wnck-3.0
+    # Wayland compositors with their XWayland, and xhost to let the tests onto sway's.
+    sway xwayland x11-xserver-utils
 )
 sanitize_pkgs=(clang libclang-rt-14-dev)
 windows_pkgs=(g++-mingw-w64-x86-64 wine64 nsis zip)
@@ -69,7 +71,7 @@ done
 if ((${#missing[@]})); then
     echo "installing: ${missing[*]}"
     $SUDO apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+    DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq -o DPkg::Lock::Timeout=300 --no-install-recommends "${missing[@]}" >/dev/null
 fi
 
 # The Windows store tests run Wine under a Japanese locale so that the A functions use code page 932.

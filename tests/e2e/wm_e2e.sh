@@ -6,6 +6,8 @@
 #
 # WM: openbox, xfwm4, metacity, mutter, kwin_x11, icewm. Scenarios (all of them unless
 # named): place, minimise, dialogs; about_area and wayland_missing only when named.
+# WM sway or weston: the headless compositor with its XWayland; scenarios tiled and
+# floating under sway, entry and wayland under weston.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=x11.sh
@@ -19,11 +21,24 @@ PLAQO=$(realpath "$1")
 WM=$2
 shift 2
 scenarios=("$@")
-((${#scenarios[@]})) || scenarios=(place minimise dialogs)
+case $WM in
+sway)
+    ((${#scenarios[@]})) || scenarios=(tiled floating)
+    tools=(sway swaymsg Xwayland xhost setpriv)
+    ;;
+weston)
+    ((${#scenarios[@]})) || scenarios=(entry wayland)
+    tools=(weston Xwayland)
+    ;;
+*)
+    ((${#scenarios[@]})) || scenarios=(place minimise dialogs)
+    tools=(Xvfb "$WM" dbus-daemon wmctrl)
+    ;;
+esac
 scenario=$WM
 [ -x "$PLAQO" ] || fail "$PLAQO is not built"
 [ -x "${PLAQO_RECORD:-}" ] || fail "PLAQO_RECORD (plaqo_record) is not set or not built"
-for tool in Xvfb "$WM" xdotool xwininfo xprop iconv dbus-daemon wmctrl; do
+for tool in "${tools[@]}" xdotool xwininfo xprop iconv; do
     command -v "$tool" >/dev/null || fail "$tool is missing: bash tools/install-deps.sh"
 done
 /usr/bin/python3 -c 'import gi; gi.require_version("Wnck", "3.0")' 2>/dev/null ||
@@ -72,14 +87,19 @@ stored_bounds() {
     echo "${out[*]}"
 }
 
-# start: the program with a stored record, its plate framed and activated, and its entry.
-starts=0
-start() {
-    starts=$((starts + 1))
+# seeded: a new run directory with the owner list, and the stored record.
+seeded() {
     rm -rf "$work/config" "$work/run"
     mkdir -p "$work/run"
     printf '%s\r\n' "山田 太郎" | iconv -f UTF-8 -t CP932 >"$work/run/plaqo.lst"
     seed_bounds "$work/config" "${STORED[@]}"
+}
+
+# start: the program with a stored record, its plate framed and activated, and its entry.
+starts=0
+start() {
+    starts=$((starts + 1))
+    seeded
     start_plaqo "$work/run" "$work/config"
     wait_window "$PLATE"
     plate=$found
@@ -120,6 +140,15 @@ close_on_entry() {
     wmctrl -i -c "$entry"
     wait_exit
     [ "$status" -eq 0 ] || fail "exit status $status after Close on the entry"
+}
+
+# ended_with_record HOW: the program ended with status 0 and left the stored bounds as
+# they were.
+ended_with_record() {
+    wait_exit
+    [ "$status" -eq 0 ] || fail "exit status $status after $1"
+    [ "$(stored_bounds "$work/config")" = "${STORED[*]}" ] ||
+        fail "$1 stored $(stored_bounds "$work/config"), not ${STORED[*]}"
 }
 
 # The stored place and size come back at each start, and each close stores them unchanged.
@@ -253,11 +282,93 @@ while True:
         fail "the missing package is not named in one line: $(cat "$work/err")"
 }
 
-start_x
+# sway_msg COMMAND: a command to sway, as its user would type it.
+sway_msg() {
+    "${as_compositor[@]}" env SWAYSOCK="$SWAYSOCK" swaymsg "$1" >/dev/null ||
+        fail "sway refused \"$1\""
+}
+
+maximised() {
+    prop "$1" _NET_WM_STATE | grep -q _NET_WM_STATE_MAXIMIZED_VERT
+}
+
+# sway tiles the plate over its workspace, a size the user never chose: a close by sway's
+# own kill or by a signal keeps the place and size stored before.
+scenario_tiled() {
+    local end
+    for end in kill TERM; do
+        seeded
+        start_plaqo "$work/run" "$work/config"
+        wait_window "$PLATE"
+        plate=$found
+        until_ok 10 maximised "$plate" ||
+            fail "sway did not tile the plate: $(prop "$plate" _NET_WM_STATE), $(winfo "$plate" | grep -E 'Width|Height')"
+        case $end in
+        kill) sway_msg "[id=$plate] kill" ;;
+        TERM) kill -TERM "$plaqo_pid" ;;
+        esac
+        ended_with_record "the tiled plate's $end"
+    done
+}
+
+# With the README's rule the plate floats at its own size; its close stores it unchanged.
+scenario_floating() {
+    sway_msg 'for_window [class="plaqo"] floating enable'
+    seeded
+    start_plaqo "$work/run" "$work/config"
+    wait_window "$PLATE"
+    plate=$found
+    local size
+    until_ok 10 eval '[ "$(winfo "$plate" | sed -n "s/^ *\(Width\|Height\): *//p" | tr "\n" " ")" = "392 133 " ]' ||
+        fail "the floating plate's client area is $(winfo "$plate" | grep -E 'Width|Height' | tr -s ' \n' ' '), not 392 x 133"
+    ! maximised "$plate" || fail "the plate is tiled in spite of the rule"
+    sway_msg "[id=$plate] kill"
+    ended_with_record "the floating plate's kill"
+}
+
+# Weston shows no taskbar for X11 windows: the program's entry is never mapped (it would
+# show as a dot of its own), and the plate keeps its record.
+scenario_entry() {
+    seeded
+    start_plaqo "$work/run" "$work/config"
+    wait_window "$PLATE"
+    plate=$found
+    local w
+    for w in $(windows_named "$TITLE"); do
+        ! viewable "$w" || fail "the entry window $w is on the screen: $(winfo "$w" | grep -E 'Width|Height|upper-left' | tr -s ' \n' ' ')"
+    done
+    kill -TERM "$plaqo_pid"
+    ended_with_record "SIGTERM under weston's XWayland"
+}
+
+# On Wayland itself, without XWayland, the compositor tells a client neither its place nor
+# its frame: each start and end keeps the stored bounds, however it ends.
+scenario_wayland() {
+    local end
+    for end in TERM INT HUP; do
+        seeded
+        (cd "$work/run" && exec env -u DISPLAY --default-signal=INT,HUP,TERM \
+            QT_QPA_PLATFORM=wayland WAYLAND_DEBUG=client XDG_CONFIG_HOME="$work/config" \
+            "$PLAQO") >"$work/wayland.log" 2>&1 &
+        plaqo_pid=$!
+        # The protocol trace says when the plate has been drawn, after its show handler.
+        until_ok 20 grep -q 'wl_surface@[0-9]*\.commit' "$work/wayland.log" ||
+            fail "the plate was not drawn on Wayland: $(grep -v '^\[' "$work/wayland.log" | tail -n 5)"
+        kill -"$end" "$plaqo_pid"
+        ended_with_record "SIG$end on Wayland"
+    done
+}
+
+case $WM in
+sway | weston) start_compositor "$WM" ;;
+*) start_x ;;
+esac
 export QT_QPA_PLATFORM=xcb
 for s in "${scenarios[@]}"; do
-    case "$s" in
-    place | minimise | dialogs | about_area | wayland_missing) ;;
+    case "$WM $s" in
+    "sway tiled" | "sway floating" | "weston entry" | "weston wayland") ;;
+    sway* | weston*) fail "unknown scenario $s under $WM" ;;
+    *" place" | *" minimise" | *" dialogs" | *" about_area" | *" wayland_missing") ;;
     *) fail "unknown scenario $s" ;;
     esac
     scenario=${WM}_$s

@@ -69,11 +69,7 @@ until_ok() {
 # window manager: openbox unless $WM names another one. -noreset keeps the server from
 # starting over between clients.
 start_x() {
-    work=$(mktemp -d)
-    set -E
-    trap 'last_failed="line $LINENO: $BASH_COMMAND"' ERR
-    trap 'end_run $?' EXIT
-    trap 'report "stopped from outside while running: $BASH_COMMAND"; exit 130' INT TERM
+    begin_run
     Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$work/display" \
         >"$work/xvfb.log" 2>&1 &
     xvfb_pid=$!
@@ -84,6 +80,67 @@ start_x() {
     mkdir -m 700 "$XDG_RUNTIME_DIR"
     start_wm "${WM:-openbox}"
 }
+
+# begin_run: the run's own directory, removed at its end with everything it started.
+begin_run() {
+    work=$(mktemp -d)
+    set -E
+    trap 'last_failed="line $LINENO: $BASH_COMMAND"' ERR
+    trap 'end_run $?' EXIT
+    trap 'report "stopped from outside while running: $BASH_COMMAND"; exit 130' INT TERM
+}
+
+# start_compositor NAME: a headless Wayland compositor, weston or sway, with its XWayland,
+# whose X server becomes $DISPLAY (and weston $WAYLAND_DISPLAY). Sway will
+# not run as root: there it runs as nobody and lets root's clients onto its X server.
+start_compositor() {
+    begin_run
+    export HOME=$work/home XDG_CONFIG_HOME=$work/home/.config XDG_RUNTIME_DIR=$work/runtime
+    mkdir -p "$XDG_CONFIG_HOME"
+    mkdir -m 700 "$XDG_RUNTIME_DIR"
+    unset DISPLAY WAYLAND_DISPLAY
+    local log=$work/wm.log
+    case "$1" in
+    weston)
+        weston --backend=headless-backend.so --socket=wayland-plaqo --idle-time=0 \
+            --no-config --xwayland >"$log" 2>&1 &
+        wm_pid=$!
+        until_ok 20 grep -q 'xserver listening on display' "$log" ||
+            fail "weston's XWayland did not start: $(cat "$log")"
+        DISPLAY=$(sed -n 's/.*xserver listening on display \(:[0-9]*\).*/\1/p' "$log" | head -n 1)
+        WAYLAND_DISPLAY=wayland-plaqo
+        ;;
+    sway)
+        local runtime=$work/sway-runtime
+        mkdir -m 700 "$runtime"
+        if [ "$(id -u)" = 0 ]; then
+            chmod 711 "$work"
+            chown nobody: "$runtime"
+        fi
+        # Run by sway once its X server listens: root's access, then the display's name.
+        cat >"$work/sway.config" <<EOF
+xwayland enable
+output HEADLESS-1 resolution 1024x768
+exec sh -c 'xhost +si:localuser:$(id -un) >/dev/null && echo "\$DISPLAY" >$runtime/display'
+EOF
+        chmod 644 "$work/sway.config"
+        XDG_RUNTIME_DIR=$runtime WLR_BACKENDS=headless WLR_LIBINPUT_NO_DEVICES=1 \
+            WLR_RENDERER=pixman "${as_compositor[@]}" sway -c "$work/sway.config" >"$log" 2>&1 &
+        wm_pid=$!
+        until_ok 20 test -s "$runtime/display" ||
+            fail "sway's XWayland did not start: $(tail -n 20 "$log")"
+        DISPLAY=$(cat "$runtime/display")
+        SWAYSOCK=$(echo "$runtime"/sway-ipc.*.sock)
+        export SWAYSOCK
+        ;;
+    *) fail "unknown compositor $1" ;;
+    esac
+    export DISPLAY WAYLAND_DISPLAY
+}
+
+# The words that run a command as the user the compositor runs as.
+as_compositor=()
+[ "$(id -u)" != 0 ] || as_compositor=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
 
 # wm_ready: the window manager has announced itself on the root window (its check window
 # names itself), so it manages the windows mapped from now on.

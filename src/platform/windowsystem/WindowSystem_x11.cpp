@@ -321,11 +321,12 @@ public:
     }
 
     // A tiling window manager (sway, through XWayland) marks the windows it tiles as
-    // maximised, but gives them a share of the screen rather than its free area.
+    // maximised, but gives them a share of the screen rather than its free area, and
+    // draws their borders itself without reporting a frame.
     bool Tiled(const QWidget* window) const override {
         const QScreen* screen = window->screen();
-        return window->isMaximized() && screen && FrameReported(window) &&
-               OuterBounds(window) != screen->availableGeometry();
+        return window->isMaximized() && screen &&
+               (!FrameReported(window) || OuterBounds(window) != screen->availableGeometry());
     }
 
     // Qt sends its idea of the place along with the size, which IceWM at times applies as

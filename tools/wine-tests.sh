@@ -27,7 +27,7 @@ tst_registry tst_nameplate tst_settingsdialog tst_startup tst_dialogs tst_editwa
 read -r -a scales <<<"${PLAQO_WINE_SCALES-dpi:96 dpi:120 dpi:144 dpi:192 edit_minimised}"
 scale_targets=()
 ((${#scales[@]} == 0)) || scale_targets=(tst_scale tst_editwait_notepad)
-bash "$root/tools/build-windows.sh" winprobe "${wine_tests[@]}" "${scale_targets[@]}"
+bash "$root/tools/build-windows.sh" winprobe plaqo_record "${wine_tests[@]}" "${scale_targets[@]}"
 
 prefix=$(mktemp -d "${TMPDIR:-/tmp}/plaqo-wine.XXXXXX")
 xvfb_pid=""
@@ -136,6 +136,7 @@ xvfb_pid=""
 # The real program, one scenario after the other: each has its own X server and ends
 # every Wine process of the prefix.
 export WINPROBE=$out/cmake/tests/wine/winprobe.exe
+export PLAQO_RECORD=$out/cmake/tests/tst_storage/plaqo_record.exe
 read -r -a scenarios <<<"${PLAQO_WINE_SCENARIOS-start missing_list edit minimise maximise endsession minimised_close minimised_endsession damaged_width owner_box}"
 for s in "${scenarios[@]}"; do
     echo "=== plaqo.exe $s (Wine)"

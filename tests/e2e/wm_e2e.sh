@@ -209,6 +209,11 @@ scenario_minimise() {
             until_ok 10 one_entry || fail "$route, cycle $cycle: task buttons $(entries), not the entry alone"
         done
     done
+    # A window manager that maps the plate without its skip-taskbar flag (one that handled
+    # the last withdrawal late and dropped the flag with it) does not give it a task button
+    # for long: the flag is asked for again.
+    wmctrl -i -r "$plate" -b remove,skip_taskbar
+    until_ok 10 one_entry || fail "the plate's skip-taskbar flag was dropped and stays so: task buttons $(entries)"
     # A click on the name opens About, so the plate takes input again.
     wmctrl -i -c "$about"
     until_ok 10 gone "$about" || fail "About stayed after its close"

@@ -5,7 +5,8 @@
 # window and gives owned windows no skip-taskbar hint, so who owns whom is asked of Wine.
 #
 #   plate_wine.sh DIR SCENARIO    DIR: the runnable folder of plaqo.exe; WINPROBE names
-#                                 winprobe.exe (else it is looked for in DIR)
+#                                 winprobe.exe (else it is looked for in DIR), PLAQO_RECORD
+#                                 plaqo_record.exe, which lists the record's rows
 #
 # WINEPREFIX must name a prefix made with wineboot; the scenario ends every Wine process of
 # it. Scenarios: start, missing_list, edit, minimise, maximise, endsession, minimised_close,
@@ -27,6 +28,7 @@ PROBE=${WINPROBE:-$dir/winprobe.exe}
 : "${WINE:=wine64}" "${WINESERVER:=wineserver}"
 [ -f "$EXE" ] || fail "$EXE is not built"
 [ -f "$PROBE" ] || fail "$PROBE is not built"
+[ -f "${PLAQO_RECORD:-}" ] || fail "PLAQO_RECORD (plaqo_record.exe) is not set or not built"
 export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" LANG=ja_JP.UTF-8 LC_ALL=ja_JP.UTF-8
 
 PLATE="名乗板 Ver1.1"
@@ -185,21 +187,41 @@ reg_value() {
         awk -v n="$1" '$1 == n { $1 = ""; sub(/^ +/, ""); print }' | sed 's/    / /g'
 }
 
+# load_rows: the record's rows in their order (NAME|TYPE) into ROWS, from the record itself,
+# so that the checks below cover each of its values. Run once the X server is up: the Wine
+# session it may start keeps the display it was started with.
+ROWS=()
+load_rows() {
+    local rows
+    rows=$("$WINE" "$PLAQO_RECORD" rows 2>/dev/null | tr -d '\r') || fail "$PLAQO_RECORD rows failed"
+    [ -n "$rows" ] || fail "$PLAQO_RECORD listed no rows"
+    mapfile -t ROWS <<<"$rows"
+}
+
+# check_values EXPECTED: every value of the record as wine reg query shows it, against the
+# associative array named EXPECTED (a pattern for each name).
+check_values() {
+    local -n expect=$1
+    local row name got
+    for row in "${ROWS[@]}"; do
+        name=${row%%|*}
+        [ -n "${expect[$name]+set}" ] || fail "the check has no value for $name"
+        got=$(reg_value "$name")
+        # shellcheck disable=SC2053 # a pattern: the bounds Wine gave may be any number
+        [[ "$got" == ${expect[$name]} ]] ||
+            fail "$name in the registry is \"$got\", not \"${expect[$name]}\""
+    done
+}
+
 # check_saved NAME: the record as the close stored it: the plate's bounds from Wine, the
 # name, the layout's font and colours, both switches off.
 check_saved() {
-    local want=("Width|REG_DWORD 0x16d" "Height|REG_DWORD 0x84" "Name|REG_SZ $1"
-        "Font|REG_SZ ＭＳ Ｐゴシック" "FColor|REG_DWORD 0x8000000f" "FSize|REG_DWORD 0x30"
-        "BColor|REG_DWORD 0x8000000f" "Tenmetu|REG_DWORD 0x0" "Memo|REG_DWORD 0x0")
-    local w got
-    for w in "${want[@]}"; do
-        got=$(reg_value "${w%%|*}")
-        [ "$got" = "${w#*|}" ] || fail "${w%%|*} in the registry is \"$got\", not \"${w#*|}\""
-    done
-    for w in Top Left; do
-        got=$(reg_value "$w")
-        [[ "$got" == "REG_DWORD 0x"* ]] || fail "$w in the registry is \"$got\""
-    done
+    # shellcheck disable=SC2034 # read through check_values
+    local -A saved=([Width]="REG_DWORD 0x16d" [Height]="REG_DWORD 0x84"
+        [Top]="REG_DWORD 0x*" [Left]="REG_DWORD 0x*" [Name]="REG_SZ $1"
+        [Font]="REG_SZ ＭＳ Ｐゴシック" [FColor]="REG_DWORD 0x8000000f" [FSize]="REG_DWORD 0x30"
+        [BColor]="REG_DWORD 0x8000000f" [Tenmetu]="REG_DWORD 0x0" [Memo]="REG_DWORD 0x0")
+    check_values saved
 }
 
 # seed NAME|TYPE|DATA...: values put into the key before the start (TYPE "-" for what
@@ -216,7 +238,7 @@ seed() {
     done
 }
 
-# check_record NAME|SHOWN...: each value as wine reg query shows it.
+# check_record NAME|SHOWN...: some values as wine reg query shows them.
 check_record() {
     local w got
     for w in "$@"; do
@@ -225,14 +247,25 @@ check_record() {
     done
 }
 
-# A record unlike the layout in every value, and how wine reg query shows it.
-STORED=("Width|REG_DWORD|420" "Height|REG_DWORD|160" "Top|REG_DWORD|70" "Left|REG_DWORD|90"
-    "Name|REG_SZ|${NAMES[2]}" "Font|REG_SZ|ＭＳ ゴシック" "FColor|REG_DWORD|255"
-    "FSize|REG_DWORD|20" "BColor|REG_DWORD|16711680" "Tenmetu|REG_DWORD|0" "Memo|REG_DWORD|1")
-STORED_SHOWN=("Width|REG_DWORD 0x1a4" "Height|REG_DWORD 0xa0" "Top|REG_DWORD 0x46"
-    "Left|REG_DWORD 0x5a" "Name|REG_SZ ${NAMES[2]}" "Font|REG_SZ ＭＳ ゴシック"
-    "FColor|REG_DWORD 0xff" "FSize|REG_DWORD 0x14" "BColor|REG_DWORD 0xff0000"
-    "Tenmetu|REG_DWORD 0x0" "Memo|REG_DWORD 0x1")
+# A record unlike the layout in every value (TYPE|DATA), and how wine reg query shows it.
+declare -A STORED=([Width]="REG_DWORD|420" [Height]="REG_DWORD|160" [Top]="REG_DWORD|70"
+    [Left]="REG_DWORD|90" [Name]="REG_SZ|${NAMES[2]}" [Font]="REG_SZ|ＭＳ ゴシック"
+    [FColor]="REG_DWORD|255" [FSize]="REG_DWORD|20" [BColor]="REG_DWORD|16711680"
+    [Tenmetu]="REG_DWORD|0" [Memo]="REG_DWORD|1")
+declare -A STORED_SHOWN=([Width]="REG_DWORD 0x1a4" [Height]="REG_DWORD 0xa0"
+    [Top]="REG_DWORD 0x46" [Left]="REG_DWORD 0x5a" [Name]="REG_SZ ${NAMES[2]}"
+    [Font]="REG_SZ ＭＳ ゴシック" [FColor]="REG_DWORD 0xff" [FSize]="REG_DWORD 0x14"
+    [BColor]="REG_DWORD 0xff0000" [Tenmetu]="REG_DWORD 0x0" [Memo]="REG_DWORD 0x1")
+
+# seed_stored: every value of the record from STORED.
+seed_stored() {
+    local row name
+    for row in "${ROWS[@]}"; do
+        name=${row%%|*}
+        [ -n "${STORED[$name]+set}" ] || fail "the stored record has no value for $name"
+        seed "$name|${STORED[$name]}"
+    done
+}
 
 wait_exit_0() {
     until_ok 30 plaqo_ended || fail "the program did not end"
@@ -401,18 +434,18 @@ scenario_endsession() {
 # and the stored record stays as it was.
 scenario_minimised_close() {
     prepare
-    seed "${STORED[@]}"
+    seed_stored
     start_exe 7
     wait_app
     until_ok 30 app_iconic || fail "started minimised, the application is not minimised"
     wmctrl -i -c "$app_x"
     wait_exit_0
-    check_record "${STORED_SHOWN[@]}"
+    check_values STORED_SHOWN
 }
 
 scenario_minimised_endsession() {
     prepare
-    seed "${STORED[@]}"
+    seed_stored
     start_exe 7
     wait_app
     until_ok 30 app_iconic || fail "started minimised, the application is not minimised"
@@ -420,14 +453,15 @@ scenario_minimised_endsession() {
     answer=$(probe endsession)
     [ "$answer" = "refused=0" ] || fail "the log-off was answered \"$answer\""
     wait_exit_0
-    check_record "${STORED_SHOWN[@]}"
+    check_values STORED_SHOWN
 }
 
 # Width as reg add makes it without /t: the restore stops there; the close repairs Width
 # and keeps every value after it.
 scenario_damaged_width() {
     prepare
-    seed "${STORED[@]}" "Width|-|365"
+    seed_stored
+    seed "Width|-|365"
     start_exe
     wait_app
     until_ok 30 error_box_shown || fail "no error box for the damaged Width"
@@ -436,13 +470,18 @@ scenario_damaged_width() {
     activate "$plate"
     xdotool key --clearmodifiers alt+F4
     wait_exit_0
-    check_record "Width|REG_DWORD 0x16d" "${STORED_SHOWN[@]:1}"
+    local -A repaired
+    local name
+    for name in "${!STORED_SHOWN[@]}"; do repaired[$name]=${STORED_SHOWN[$name]}; done
+    repaired[Width]="REG_DWORD 0x16d"
+    check_values repaired
 }
 
 # A restored name that is not the list's first: About opens with it, and "了解" keeps it.
 scenario_owner_box() {
     prepare
-    seed "${STORED[@]}" "Width|REG_DWORD|365" "Height|REG_DWORD|132"
+    seed_stored
+    seed "Width|REG_DWORD|365" "Height|REG_DWORD|132"
     start_exe
     wait_app
     wait_plate
@@ -457,6 +496,7 @@ scenario_owner_box() {
 }
 
 start_x
+load_rows
 case "$scenario" in
 start | missing_list | edit | minimise | maximise | endsession | minimised_close | \
     minimised_endsession | damaged_width | owner_box) "scenario_$scenario" ;;

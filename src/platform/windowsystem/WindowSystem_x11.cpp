@@ -8,6 +8,7 @@
 #include <QSocketNotifier>
 #include <QWidget>
 #include <QWindow>
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <xcb/shape.h>
@@ -121,40 +122,73 @@ QByteArray WindowManagerName(xcb_connection_t* c) {
 // standing in as the program's entry would only show as a dot of its own.
 bool WithoutTaskbar(xcb_connection_t* c) { return WindowManagerName(c) == "Weston WM"; }
 
-// Some window managers (KWin, Mutter) mark a window that is mapped without being activated
-// as calling for attention, and the taskbar highlights its entry until it is activated. The
-// entry never asks for that: the mark is taken off whenever it appears.
-class NoAttention : public QObject, public QAbstractNativeEventFilter {
+// Keeps one _NET_WM_STATE flag of a window set or clear while it is on the screen. The
+// window manager decides on the flags as it maps the window and drops them all when it
+// withdraws it, which may come after they were set for the next mapping; a busy window
+// manager then maps the window without them. So each change of the state, and each
+// mapping, is answered with a request once the window is mapped.
+//  - The program's windows other than the entry stay out of the taskbar.
+//  - Some window managers (KWin, Mutter) mark a window that is mapped without being
+//    activated as calling for attention, and the taskbar highlights its entry until it
+//    is activated: the entry never asks for that.
+class KeepState : public QObject, public QAbstractNativeEventFilter {
 public:
-    NoAttention(QObject* context, xcb_window_t window)
+    KeepState(QObject* context, xcb_window_t window, const char* flag, bool set)
         : QObject(context), window_(window), state_(Atom(Connection(), "_NET_WM_STATE")),
-          attention_(Atom(Connection(), "_NET_WM_STATE_DEMANDS_ATTENTION")) {
+          flag_(Atom(Connection(), flag)), set_(set) {
         qApp->installNativeEventFilter(this);
     }
-    ~NoAttention() override { qApp->removeNativeEventFilter(this); }
+    ~KeepState() override { qApp->removeNativeEventFilter(this); }
+
+    xcb_window_t Window() const { return window_; }
 
     bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
         if (type != "xcb_generic_event_t") return false;
         const auto* event = static_cast<const xcb_generic_event_t*>(message);
-        if ((event->response_type & 0x7f) != XCB_PROPERTY_NOTIFY) return false;
-        const auto* notify = reinterpret_cast<const xcb_property_notify_event_t*>(event);
-        if (notify->window == window_ && notify->atom == state_)
+        const uint8_t kind = event->response_type & 0x7f;
+        bool ours = false;
+        if (kind == XCB_PROPERTY_NOTIFY) {
+            const auto* notify = reinterpret_cast<const xcb_property_notify_event_t*>(event);
+            ours = notify->window == window_ && notify->atom == state_;
+        } else if (kind == XCB_MAP_NOTIFY &&
+                   reinterpret_cast<const xcb_map_notify_event_t*>(event)->window == window_) {
+            ours = true;
+            asked_ = false;
+        }
+        if (ours)
             QMetaObject::invokeMethod(
-                this, [this] { TakeOff(); }, Qt::QueuedConnection);
+                this, [this] { Keep(); }, Qt::QueuedConnection);
         return false;
     }
 
 private:
-    void TakeOff() {
+    // Asks once until the flag is as it should be or the window is mapped anew, so that a
+    // window manager that rewrites the state without the flag is not asked forever.
+    void Keep() {
         xcb_connection_t* c = Connection();
-        if (!c || !HasState(c, window_, attention_)) return;
-        SendState(c, window_, 0, attention_);
+        if (!c || !Mapped(c)) return;
+        if (HasState(c, window_, flag_) == set_) {
+            asked_ = false;
+            return;
+        }
+        if (asked_) return;
+        asked_ = true;
+        SendState(c, window_, set_ ? 1 : 0, flag_);
         xcb_flush(c);
+    }
+
+    bool Mapped(xcb_connection_t* c) const {
+        auto* a = xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, window_), nullptr);
+        const bool mapped = a && a->map_state != XCB_MAP_STATE_UNMAPPED;
+        free(a);
+        return mapped;
     }
 
     xcb_window_t window_;
     xcb_atom_t state_;
-    xcb_atom_t attention_;
+    xcb_atom_t flag_;
+    bool set_;
+    bool asked_ = false;
 };
 
 // A pager or a script asks for a window to be minimised by a WM_CHANGE_STATE message to the
@@ -241,6 +275,10 @@ public:
             xcb_change_property(c, XCB_PROP_MODE_APPEND, w, Atom(c, "_NET_WM_STATE"), XCB_ATOM_ATOM,
                                 32, 1, &skip);
         xcb_flush(c);
+        // And whenever the window manager maps it without the flag after all.
+        const auto kept = window->findChildren<KeepState*>(Qt::FindDirectChildrenOnly);
+        if (std::none_of(kept.begin(), kept.end(), [w](KeepState* k) { return k->Window() == w; }))
+            new KeepState(window, w, "_NET_WM_STATE_SKIP_TASKBAR", true);
     }
 
     // Transient for the entry window: a taskbar leaves out a dialog that belongs to another
@@ -263,7 +301,7 @@ public:
         const xcb_window_t w = static_cast<xcb_window_t>(window->winId());
         if (entryWindow_ != window) {
             entryWindow_ = window;
-            new NoAttention(window, w);
+            new KeepState(window, w, "_NET_WM_STATE_DEMANDS_ATTENTION", false);
         }
         // An empty bounding shape: mapped, listed by the taskbar, but nothing on the screen.
         xcb_shape_rectangles(c, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING, XCB_CLIP_ORDERING_UNSORTED,

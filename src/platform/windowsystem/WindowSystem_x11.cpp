@@ -178,7 +178,8 @@ private:
     }
 
     bool Mapped(xcb_connection_t* c) const {
-        auto* a = xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, window_), nullptr);
+        auto* a =
+            xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, window_), nullptr);
         const bool mapped = a && a->map_state != XCB_MAP_STATE_UNMAPPED;
         free(a);
         return mapped;

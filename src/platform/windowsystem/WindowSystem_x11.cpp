@@ -6,9 +6,9 @@
 #include <QPointer>
 #include <QScreen>
 #include <QSocketNotifier>
+#include <QVariant>
 #include <QWidget>
 #include <QWindow>
-#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <xcb/shape.h>
@@ -139,8 +139,6 @@ public:
         qApp->installNativeEventFilter(this);
     }
     ~KeepState() override { qApp->removeNativeEventFilter(this); }
-
-    xcb_window_t Window() const { return window_; }
 
     bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
         if (type != "xcb_generic_event_t") return false;
@@ -276,10 +274,13 @@ public:
             xcb_change_property(c, XCB_PROP_MODE_APPEND, w, Atom(c, "_NET_WM_STATE"), XCB_ATOM_ATOM,
                                 32, 1, &skip);
         xcb_flush(c);
-        // And whenever the window manager maps it without the flag after all.
-        const auto kept = window->findChildren<KeepState*>(Qt::FindDirectChildrenOnly);
-        if (std::none_of(kept.begin(), kept.end(), [w](KeepState* k) { return k->Window() == w; }))
+        // And whenever the window manager maps it without the flag after all: one watcher
+        // for each native window the widget has had.
+        static const char* const kept = "_plaqo_skip_taskbar_kept";
+        if (window->property(kept).value<xcb_window_t>() != w) {
+            window->setProperty(kept, QVariant::fromValue(w));
             new KeepState(window, w, "_NET_WM_STATE_SKIP_TASKBAR", true);
+        }
     }
 
     // Transient for the entry window: a taskbar leaves out a dialog that belongs to another

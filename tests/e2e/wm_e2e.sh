@@ -95,14 +95,19 @@ seeded() {
     seed_bounds "$work/config" "${STORED[@]}"
 }
 
-# start: the program with a stored record, its plate framed and activated, and its entry.
-starts=0
-start() {
-    starts=$((starts + 1))
+# start_seeded: the program with the stored record, and its plate once it is visible.
+start_seeded() {
     seeded
     start_plaqo "$work/run" "$work/config"
     wait_window "$PLATE"
     plate=$found
+}
+
+# start: the program with a stored record, its plate framed and activated, and its entry.
+starts=0
+start() {
+    starts=$((starts + 1))
+    start_seeded
     until_ok 10 frame_is "$plate" "${STORED[*]}" ||
         fail "the plate stored at ${STORED[*]} shows at $(frame "$plate") (start $starts)"
     until_ok 10 is_active "$plate" || fail "the plate was not activated"
@@ -293,6 +298,11 @@ sway_msg() {
         fail "sway refused \"$1\""
 }
 
+# client_size_is WINDOW WIDTH HEIGHT: the window's own size, without any frame.
+client_size_is() {
+    [ "$(winfo "$1" | sed -n 's/^ *\(Width\|Height\): *//p' | tr '\n' ' ')" = "$2 $3 " ]
+}
+
 maximised() {
     prop "$1" _NET_WM_STATE | grep -q _NET_WM_STATE_MAXIMIZED_VERT
 }
@@ -302,10 +312,7 @@ maximised() {
 scenario_tiled() {
     local end
     for end in kill TERM; do
-        seeded
-        start_plaqo "$work/run" "$work/config"
-        wait_window "$PLATE"
-        plate=$found
+        start_seeded
         until_ok 10 maximised "$plate" ||
             fail "sway did not tile the plate: $(prop "$plate" _NET_WM_STATE), $(winfo "$plate" | grep -E 'Width|Height')"
         case $end in
@@ -319,12 +326,8 @@ scenario_tiled() {
 # With the README's rule the plate floats at its own size; its close stores it unchanged.
 scenario_floating() {
     sway_msg 'for_window [class="plaqo"] floating enable'
-    seeded
-    start_plaqo "$work/run" "$work/config"
-    wait_window "$PLATE"
-    plate=$found
-    local size
-    until_ok 10 eval '[ "$(winfo "$plate" | sed -n "s/^ *\(Width\|Height\): *//p" | tr "\n" " ")" = "392 133 " ]' ||
+    start_seeded
+    until_ok 10 client_size_is "$plate" 392 133 ||
         fail "the floating plate's client area is $(winfo "$plate" | grep -E 'Width|Height' | tr -s ' \n' ' '), not 392 x 133"
     ! maximised "$plate" || fail "the plate is tiled in spite of the rule"
     sway_msg "[id=$plate] kill"
@@ -334,10 +337,7 @@ scenario_floating() {
 # Weston shows no taskbar for X11 windows: the program's entry is never mapped (it would
 # show as a dot of its own), and the plate keeps its record.
 scenario_entry() {
-    seeded
-    start_plaqo "$work/run" "$work/config"
-    wait_window "$PLATE"
-    plate=$found
+    start_seeded
     local w
     for w in $(windows_named "$TITLE"); do
         ! viewable "$w" || fail "the entry window $w is on the screen: $(winfo "$w" | grep -E 'Width|Height|upper-left' | tr -s ' \n' ' ')"

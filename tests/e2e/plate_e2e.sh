@@ -39,23 +39,6 @@ prepare() {
     printf '%s\r\n' "${NAMES[@]}" | iconv -f UTF-8 -t CP932 >"$work/run/plaqo.lst"
 }
 
-# The plate, shown and activated, once the window manager has framed it at its designed
-# outer size.
-wait_plate() {
-    local w=${1:-365} h=${2:-132}
-    wait_window "$PLATE"
-    plate=$found
-    until_ok 10 frame_size_is "$plate" "$w" "$h" ||
-        fail "the plate's outer size is $(frame "$plate" | cut -d' ' -f3,4), not $w $h"
-    until_ok 10 is_active "$plate" || fail "the plate was not activated"
-}
-
-# activate WINDOW: through the window manager, waiting until it has the focus.
-activate() {
-    xdotool windowactivate "$1" 2>/dev/null || true
-    until_ok 10 is_active "$1" || fail "$(xdotool getwindowname "$1") never took the focus"
-}
-
 # close_plate: Alt+F4 on the plate, through the window manager.
 close_plate() {
     activate "$plate"

@@ -40,19 +40,6 @@ prepare() {
     printf '%s\r\n' "${NAMES[@]}" | iconv -f UTF-8 -t CP932 >"$work/run/plaqo.lst"
 }
 
-wait_plate() {
-    wait_window "$PLATE"
-    plate=$found
-    until_ok 10 frame_size_is "$plate" 365 132 ||
-        fail "the plate's outer size is $(frame "$plate" | cut -d' ' -f3,4), not 365 132"
-    until_ok 10 is_active "$plate" || fail "the plate was not activated"
-}
-
-activate() {
-    xdotool windowactivate "$1" 2>/dev/null || true
-    until_ok 10 is_active "$1" || fail "$(xdotool getwindowname "$1") never took the focus"
-}
-
 # move_plate: the plate moved by the user; its new outer place goes into $place.
 move_plate() {
     local before

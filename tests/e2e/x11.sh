@@ -304,6 +304,23 @@ wait_taskbar_window() {
 
 # gone WINDOW: off the screen, and the window manager has let go of it, so its frame no
 # longer covers what lies below.
+# The plate, shown and activated, once the window manager has framed it at its designed
+# outer size (W H, 365 x 132 unless given).
+wait_plate() {
+    local w=${1:-365} h=${2:-132}
+    wait_window "$PLATE"
+    plate=$found
+    until_ok 10 frame_size_is "$plate" "$w" "$h" ||
+        fail "the plate's outer size is $(frame "$plate" | cut -d' ' -f3,4), not $w $h"
+    until_ok 10 is_active "$plate" || fail "the plate was not activated"
+}
+
+# activate WINDOW: through the window manager, waiting until it has the focus.
+activate() {
+    xdotool windowactivate "$1" 2>/dev/null || true
+    until_ok 10 is_active "$1" || fail "$(xdotool getwindowname "$1") never took the focus"
+}
+
 gone() {
     ! viewable "$1" &&
         ! xprop -root _NET_CLIENT_LIST 2>/dev/null | grep -qw "$(printf '0x%x' "$1")"

@@ -169,11 +169,6 @@ wait_plate() {
     [ "$size" = 365x132 ] || fail "the plate's outer size is $size, not 365x132"
 }
 
-activate() {
-    xdotool windowactivate "$1" 2>/dev/null || true
-    until_ok 10 is_active "$1" || fail "$(xdotool getwindowname "$1") never took the focus"
-}
-
 open_about() {
     xdotool mousemove --window "$plate" 60 36 click 1
     wait_window "$ABOUT"

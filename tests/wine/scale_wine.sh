@@ -102,11 +102,6 @@ wait_x_window() {
     found_x=$(x_window "$1")
 }
 
-activate() {
-    xdotool windowactivate "$1" 2>/dev/null || true
-    until_ok 10 is_active "$1" || fail "$(xdotool getwindowname "$1") never took the focus"
-}
-
 wait_exit_0() {
     until_ok 30 plaqo_ended || fail "the program did not end"
     status=0
